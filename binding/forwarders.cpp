@@ -80,14 +80,14 @@ int DLL_SetModuleHandle(ModuleHandle module) {
     extern "C" result name(NAMED_PARAMETERS(__VA_ARGS__)) {                                        \
         using Function = result (*)(__VA_ARGS__);                                                  \
         Function f = resolved<Function>(entry<result>(entry_##name), #name);                       \
-        if (f == nullptr) return no_result<result>();                                                         \
+        if (f == nullptr) return no_result<result>();                                              \
         return f(ARGUMENT_NAMES(__VA_ARGS__));                                                     \
     }
 #define NO_PARAMS(result, name)                                                                    \
     extern "C" result name() {                                                                     \
         using Function = result (*)();                                                             \
         Function f = resolved<Function>(entry<result>(entry_##name), #name);                       \
-        if (f == nullptr) return no_result<result>();                                                         \
+        if (f == nullptr) return no_result<result>();                                              \
         return f();                                                                                \
     }
 // Formats on the caller's stack first, then hands the renderer the finished text as data.

@@ -33,4 +33,6 @@ enum RayType : int {
 };
 
 // Index of the running render thread within a per-thread table.
-inline int thread_index_of(int thread_number) { return thread_number & 0xffff; }
+inline int thread_index_of(int thread_number) {
+    return thread_number & 0xffff;
+}

@@ -21,10 +21,10 @@ constexpr bool offsets_increase(std::initializer_list<size_t> offsets) {
 
 // Expands each field name into offsetof(T, name); up to 20 fields.
 #define FIELD_ORDER_OFFSETS(T, ...)                                                                \
-    FIELD_ORDER_PICK(__VA_ARGS__, FO20, FO19, FO18, FO17, FO16, FO15, FO14, FO13, FO12, FO11,     \
-                     FO10, FO9, FO8, FO7, FO6, FO5, FO4, FO3, FO2, FO1)                             \
+    FIELD_ORDER_PICK(__VA_ARGS__, FO20, FO19, FO18, FO17, FO16, FO15, FO14, FO13, FO12, FO11,      \
+                     FO10, FO9, FO8, FO7, FO6, FO5, FO4, FO3, FO2, FO1)                            \
     (T, __VA_ARGS__)
-#define FIELD_ORDER_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,   \
+#define FIELD_ORDER_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,    \
                          _17, _18, _19, _20, NAME, ...)                                            \
     NAME
 #define FO1(T, a) offsetof(T, a)

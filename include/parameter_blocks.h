@@ -42,8 +42,8 @@ struct TexturePlacement {
     int u_wrap, v_wrap;
     int mode; // 3 clamp, 5 accept all, else negative coordinates move up by 1
 };
-ASSERT_FIELD_ORDER(TexturePlacement, texture, u_repeat, v_repeat, u_alternate, v_alternate,
-                   swap_uv, u_min, u_max, v_min, v_max, transform, u_wrap, v_wrap, mode);
+ASSERT_FIELD_ORDER(TexturePlacement, texture, u_repeat, v_repeat, u_alternate, v_alternate, swap_uv,
+                   u_min, u_max, v_min, v_max, transform, u_wrap, v_wrap, mode);
 
 // Parameters of the base light shaders; the container shaders read lights as this block too.
 struct LightParams {

@@ -11,7 +11,8 @@ std::string module_file_name(const char* module_name) {
     std::string stem(module_name);
     const size_t dot = stem.rfind('.');
     if (dot != std::string::npos) stem.resize(dot);
-    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : stem)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return "lib" + stem + ".so";
 }
 
@@ -37,4 +38,6 @@ void* function_address(ModuleHandle module, const char* name) {
     return address;
 }
 
-int last_error_code() { return last_error; }
+int last_error_code() {
+    return last_error;
+}

@@ -22,6 +22,6 @@ int last_error_code();
 
 // Error codes of the look-ups, in this system's errno numbering.
 enum : int {
-    MODULE_ERROR_NO_MODULE = EBADF, // the handle is empty
+    MODULE_ERROR_NO_MODULE = EBADF,  // the handle is empty
     MODULE_ERROR_NOT_FOUND = ENOENT, // the module has no such name, or is not loaded
 };

@@ -7,7 +7,9 @@ inline int thread_index(const RenderState* state) {
     return thread_index_of(state->thread_info->thread_number);
 }
 
-inline bool shading_reduced(const RenderState* state) { return state->reduced_shading != 0; }
+inline bool shading_reduced(const RenderState* state) {
+    return state->reduced_shading != 0;
+}
 
 // Element k of an array parameter, 0 <= k < count.
 template <class T> inline T* array_element(const ParamArray<T>& array, int k) {
@@ -16,4 +18,6 @@ template <class T> inline T* array_element(const ParamArray<T>& array, int k) {
 
 // A string parameter is held as a pointer to its characters.
 typedef const char* StringParameter;
-inline const char* string_parameter(const RenderState*, StringParameter value) { return value; }
+inline const char* string_parameter(const RenderState*, StringParameter value) {
+    return value;
+}

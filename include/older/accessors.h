@@ -6,7 +6,9 @@
 #include "records.h"
 #include "renderer.h"
 
-inline int thread_index(const RenderState*) { return thread_index_of(mi_par_localvpu()); }
+inline int thread_index(const RenderState*) {
+    return thread_index_of(mi_par_localvpu());
+}
 
 inline bool shading_reduced(const RenderState* state) {
     return state->options->reduced_shading_a != 0 && state->options->reduced_shading_b != 0;

@@ -14,7 +14,8 @@
 #define CODED_MESSAGE(name)                                                                        \
     RENDERER_FUNCTION void name(int code, const char* format, ...)                                 \
         __attribute__((format(printf, 2, 3)));
-#define QUERY(name) RENDERER_FUNCTION int name(int code, RenderState* state, Tag tag, void* result, ...);
+#define QUERY(name)                                                                                \
+    RENDERER_FUNCTION int name(int code, RenderState* state, Tag tag, void* result, ...);
 #include "renderer_functions.def"
 #undef PLAIN
 #undef NO_PARAMS

@@ -140,7 +140,8 @@ TEST(Binding, ManyThreadsResolveOneNameAtOnce) {
             });
         }
         go = true;
-        for (auto& thread : threads) thread.join();
+        for (auto& thread : threads)
+            thread.join();
         EXPECT_EQ(right.load(), 16);
     }
 }

@@ -38,7 +38,9 @@ RECORDING_MESSAGE(mi_info)
 RECORDING_MESSAGE(mi_warning)
 RECORDING_MESSAGE(mi_error)
 
-int get_no_threads() { return STUB_IDENTITY; }
+int get_no_threads() {
+    return STUB_IDENTITY;
+}
 
 double mi_noise_3d(Vector3* point) {
     std::lock_guard<std::mutex> hold(record_lock);
@@ -46,8 +48,16 @@ double mi_noise_3d(Vector3* point) {
     return point->x * 0.125 + 0.1; // 0.1 is not a float: a narrowed result would show
 }
 
-double mi_phong_specular(double exponent, RenderState*, Vector3*) { return exponent; }
+double mi_phong_specular(double exponent, RenderState*, Vector3*) {
+    return exponent;
+}
 
-STUB_EXPORT const char* stub_last_message() { return last_message.c_str(); }
-STUB_EXPORT const char* stub_last_kind() { return last_kind.c_str(); }
-STUB_EXPORT int stub_noise_calls() { return noise_calls; }
+STUB_EXPORT const char* stub_last_message() {
+    return last_message.c_str();
+}
+STUB_EXPORT const char* stub_last_kind() {
+    return last_kind.c_str();
+}
+STUB_EXPORT int stub_noise_calls() {
+    return noise_calls;
+}
