@@ -29,8 +29,8 @@ bool apply_distance(Color* result, const RenderState* state, const LightParams* 
     const double distance = state->distance;
     if (light->end <= distance) return false;
     if (light->start < distance && std::fabs(light->end - light->start) > 0.0001f) {
-        scale_rgb(result, static_cast<float>(1 - (distance - light->start) /
-                                                     (light->end - light->start)));
+        scale_rgb(result,
+                  static_cast<float>(1 - (distance - light->start) / (light->end - light->start)));
     }
     return true;
 }

@@ -5,10 +5,10 @@
 #include "records.h"
 
 SHADER_EXPORT int mi_mtl_is_casting_shadow(RenderState* state, MaterialParams* block);
-SHADER_EXPORT void mi_mtl_refraction_index(RenderState* state, MaterialParams* block,
-                                           float* ior_in, float* ior_out);
-SHADER_EXPORT void mi_mtl_textures(RenderState* state, MaterialParams* copy,
-                                   MaterialParams* block, Vector3* normal, float* normal_dot_dir);
+SHADER_EXPORT void mi_mtl_refraction_index(RenderState* state, MaterialParams* block, float* ior_in,
+                                           float* ior_out);
+SHADER_EXPORT void mi_mtl_textures(RenderState* state, MaterialParams* copy, MaterialParams* block,
+                                   Vector3* normal, float* normal_dot_dir);
 SHADER_EXPORT int mi_mtl_compute_shadow(Color* result, MaterialParams* copy);
 SHADER_EXPORT void mi_mtl_static_blur(RenderState* state, MaterialParams* copy);
 SHADER_EXPORT void mi_mtl_illumination(Color* result, RenderState* state, MaterialParams* copy,

@@ -33,17 +33,18 @@ void add_light(Color* result, RenderState* state, const MaterialParams* copy, Ta
     Vector3 direction;
     float cosine;
     while (mi_sample_light(&light_color, &direction, &cosine, state, light, &samples)) {
-        add_scaled_rgb(&sum, {copy->diffuse.r * light_color.r, copy->diffuse.g * light_color.g,
-                              copy->diffuse.b * light_color.b, 0},
+        add_scaled_rgb(&sum,
+                       {copy->diffuse.r * light_color.r, copy->diffuse.g * light_color.g,
+                        copy->diffuse.b * light_color.b, 0},
                        cosine);
         if (!with_specular) continue;
         const float s = copy->mode == 2
                             ? static_cast<float>(mi_phong_specular(copy->shiny, state, &direction))
                             : static_cast<float>(mi_blong_specular(copy->shiny, state, &direction));
         if (s > 0.0001f) {
-            add_scaled_rgb(&sum, {copy->specular.r * light_color.r,
-                                  copy->specular.g * light_color.g,
-                                  copy->specular.b * light_color.b, 0},
+            add_scaled_rgb(&sum,
+                           {copy->specular.r * light_color.r, copy->specular.g * light_color.g,
+                            copy->specular.b * light_color.b, 0},
                            s);
         }
     }
@@ -53,10 +54,11 @@ void add_light(Color* result, RenderState* state, const MaterialParams* copy, Ta
 } // namespace
 
 int mi_mtl_is_casting_shadow(RenderState* state, MaterialParams* block) {
-    return current_light_listed(state, [&](Tag instance, Tag light) {
-               return list_holds(block->lights, light, instance) ||
-                      list_holds(block->diffuse_lights, light, instance);
-           })
+    return current_light_listed(state,
+                                [&](Tag instance, Tag light) {
+                                    return list_holds(block->lights, light, instance) ||
+                                           list_holds(block->diffuse_lights, light, instance);
+                                })
                ? 1
                : 0;
 }
@@ -135,8 +137,7 @@ int mi_mtl_compute_shadow(Color* result, MaterialParams* copy) {
 void mi_mtl_static_blur(RenderState* state, MaterialParams* copy) {
     if (!copy->static_blur) return;
     const float facing = std::fabs(dot(state->direction, state->normal));
-    copy->transparency =
-        1 - (1 - copy->transparency) * std::pow(facing, copy->static_blur_power);
+    copy->transparency = 1 - (1 - copy->transparency) * std::pow(facing, copy->static_blur_power);
 }
 
 void mi_mtl_illumination(Color* result, RenderState* state, MaterialParams* copy,

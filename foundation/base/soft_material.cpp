@@ -95,7 +95,8 @@ int soft_material_photon(Color* result, RenderState* state, MaterialParams* bloc
         mi_transmission_dir_diffuse(&direction, state);
         return mi_photon_transmission_diffuse(&energy, state, &direction);
     }
-    default: return 1; // absorbed
+    default:
+        return 1; // absorbed
     }
 }
 

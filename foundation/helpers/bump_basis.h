@@ -47,10 +47,17 @@ inline void reduce_to_fractions(Triangle* triangle) {
 
 inline bool plane_basis(int bump_type, Vector3* u, Vector3* v) {
     switch (bump_type) {
-    case 0: *u = {1, 0, 0}, *v = {0, 1, 0}; return true;
-    case 1: *u = {1, 0, 0}, *v = {0, 0, 1}; return true;
-    case 2: *u = {0, 1, 0}, *v = {0, 0, 1}; return true;
-    default: return false;
+    case 0:
+        *u = {1, 0, 0}, *v = {0, 1, 0};
+        return true;
+    case 1:
+        *u = {1, 0, 0}, *v = {0, 0, 1};
+        return true;
+    case 2:
+        *u = {0, 1, 0}, *v = {0, 0, 1};
+        return true;
+    default:
+        return false;
     }
 }
 

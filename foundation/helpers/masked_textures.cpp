@@ -4,13 +4,13 @@
 #include "texture_layering.h"
 
 double capture_texture_mask(int layer_position, double blend, float* capture_values,
-                            int* capture_layers, int* capture_factors, Color* texel,
-                            int slot_count, int capture_alpha) {
+                            int* capture_layers, int* capture_factors, Color* texel, int slot_count,
+                            int capture_alpha) {
     for (int i = 0; i < slot_count; ++i) {
         if (capture_layers[i] < 0 || capture_layers[i] != layer_position) continue;
-        capture_values[i] = capture_alpha
-                                ? texel->a
-                                : static_cast<float>((double(texel->r) + texel->g + texel->b) / 3.0);
+        capture_values[i] =
+            capture_alpha ? texel->a
+                          : static_cast<float>((double(texel->r) + texel->g + texel->b) / 3.0);
         blend *= capture_factors[i];
     }
     return blend;
@@ -20,7 +20,8 @@ void mtl_textures_masked(RenderState* state, MaterialParams* copy, MaterialParam
                          Vector3* normal, float* normal_dot_dir, float* capture_values,
                          int* capture_layers, int* capture_factors, int slot_count,
                          int capture_alpha) {
-    for (int i = 0; i < slot_count; ++i) capture_values[i] = uncaptured_mask_value;
+    for (int i = 0; i < slot_count; ++i)
+        capture_values[i] = uncaptured_mask_value;
     const LayeringRules rules = {1.0f / 3.0f, false, !shading_reduced(state), texture_bump_basis};
     apply_texture_layers(state, copy, block, normal, normal_dot_dir, rules,
                          [&](int position, const TextureLayer& layer, Color texel) {

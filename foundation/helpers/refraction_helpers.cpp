@@ -19,8 +19,8 @@ int refract_direction(Vector3* direction, RenderState* state, float first, float
     return 1;
 }
 
-void trace_mtl_refraction(Color* result, RenderState* state, MaterialParams* material,
-                          double first, double second) {
+void trace_mtl_refraction(Color* result, RenderState* state, MaterialParams* material, double first,
+                          double second) {
     const float t = material->transparency;
     if (!(t > 0)) return;
     scale_rgba(result, 1 - t);

@@ -24,8 +24,8 @@ void volume_refraction_index(RenderState* state, MaterialParams* block, float* i
 // Snell's law with the ratio second / first; 0 when there is no refracted direction.
 int refract_direction(Vector3* direction, RenderState* state, float first, float second);
 
-void trace_mtl_refraction(Color* result, RenderState* state, MaterialParams* material,
-                          double first, double second);
+void trace_mtl_refraction(Color* result, RenderState* state, MaterialParams* material, double first,
+                          double second);
 void trace_mtl_reflection(Color* result, RenderState* state, MaterialParams* material);
 
 // The capture preset: no captured alpha or intensity reaches it.
@@ -37,5 +37,5 @@ void mtl_textures_masked(RenderState* state, MaterialParams* copy, MaterialParam
                          int capture_alpha);
 
 double capture_texture_mask(int layer_position, double blend, float* capture_values,
-                            int* capture_layers, int* capture_factors, Color* texel,
-                            int slot_count, int capture_alpha);
+                            int* capture_layers, int* capture_factors, Color* texel, int slot_count,
+                            int capture_alpha);

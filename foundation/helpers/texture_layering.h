@@ -51,7 +51,9 @@ struct LayerSample {
     float intensity(const Color& c) const { return (c.r + c.g + c.b) * rules.intensity_factor; }
     // What a bump differentiates: intensity for value source 2, else alpha.
     float bump_value(const Color& c) const { return layer.value_source == 2 ? intensity(c) : c.a; }
-    float bump_difference(const Color& moved) const { return bump_value(texel) - bump_value(moved); }
+    float bump_difference(const Color& moved) const {
+        return bump_value(texel) - bump_value(moved);
+    }
 };
 
 // A solid texture is bumped by look-ups at the hit point moved along x, y and z.
@@ -61,7 +63,9 @@ inline void solid_bump(RenderState* state, const LayerSample& sample, Vector3* n
     float difference[3];
     const Vector3 centre = state->point;
     for (int axis = 0; axis < 3; ++axis) {
-        float* coordinate = axis == 0 ? &state->point.x : axis == 1 ? &state->point.y : &state->point.z;
+        float* coordinate = axis == 0   ? &state->point.x
+                            : axis == 1 ? &state->point.y
+                                        : &state->point.z;
         *coordinate += steps[axis];
         Color moved = sample.texel; // a failed look-up leaves no difference
         mi_lookup_color_texture(&moved, state, layer.texture, &state->point);
