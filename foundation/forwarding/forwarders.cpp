@@ -112,10 +112,10 @@ int miSetModuleHandle(ModuleHandle module) {
     }
 // Resolves first, then formats on the caller's stack (cut at 1023 characters) and hands the
 // renderer the finished text as data, so that nothing in it is interpreted again.
-#define FORMAT_MESSAGE(text, last_fixed)                                                           \
+#define FORMAT_MESSAGE(text)                                                                       \
     char text[message_size];                                                                       \
     va_list args;                                                                                  \
-    va_start(args, last_fixed);                                                                    \
+    va_start(args, format);                                                                        \
     if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';                       \
     va_end(args);
 #define MESSAGE(name)                                                                              \
@@ -123,7 +123,7 @@ int miSetModuleHandle(ModuleHandle module) {
         using Function = void (*)(const char*, ...);                                               \
         Function f = resolved<Function>(entry_##name, #name);                                      \
         if (f == nullptr) return;                                                                  \
-        FORMAT_MESSAGE(text, format)                                                               \
+        FORMAT_MESSAGE(text)                                                                       \
         f("%s", text);                                                                             \
     }
 #define CODED_MESSAGE(name)                                                                        \
@@ -131,7 +131,7 @@ int miSetModuleHandle(ModuleHandle module) {
         using Function = void (*)(int, const char*, ...);                                          \
         Function f = resolved<Function>(entry_##name, #name);                                      \
         if (f == nullptr) return;                                                                  \
-        FORMAT_MESSAGE(text, format)                                                               \
+        FORMAT_MESSAGE(text)                                                                       \
         f(code, "%s", text);                                                                       \
     }
 // Passes the fourth further argument only with the query code that takes it.
