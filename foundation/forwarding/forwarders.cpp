@@ -42,7 +42,9 @@ enum EntryNumber : int {
 
 static_assert(entry_count == 490, "the entry table has 490 entries");
 
-// The handle and the entries are single words, loaded and stored whole, without a lock.
+// The handle and the entries are single words, loaded and stored whole, without a lock. Handing
+// over a handle and resolving are sequentially consistent, so that a resolution running while a
+// new handle is given cannot leave the previous module's address behind.
 static_assert(std::atomic<void*>::is_always_lock_free);
 std::atomic<ModuleHandle> host_module{nullptr};
 std::atomic<void*> entries[entry_count];
@@ -56,10 +58,16 @@ template <class... Parameters> constexpr bool one_word_each() {
 
 // Looks the name up in the host module and keeps the result; null when missing, after saying so.
 [[gnu::cold, gnu::noinline]] void* resolve(std::atomic<void*>& entry, const char* name) {
-    const ModuleHandle module = host_module.load(std::memory_order_acquire);
+    const ModuleHandle module = host_module.load();
     if (module == nullptr) std::fputs("DYNLOAD: dl_handle null\n", stderr);
     void* address = function_address(module, name);
-    entry.store(address, std::memory_order_release);
+    entry.store(address);
+    // A new handle given meanwhile empties the entry after this store, or has been given before
+    // the check below: then the address of the previous module must not stay in the entry.
+    if (host_module.load() != module) {
+        void* kept = address;
+        entry.compare_exchange_strong(kept, nullptr);
+    }
     if (address == nullptr) {
         std::fprintf(stderr, "dlsym failed on \"%s\" (handle: %08" PRIxPTR " error: %d)\n", name,
                      reinterpret_cast<std::uintptr_t>(module), last_error_code());
@@ -89,9 +97,9 @@ constexpr int query_with_extra_argument = 15;
 } // namespace
 
 int miSetModuleHandle(ModuleHandle module) {
-    host_module.store(module, std::memory_order_release);
+    host_module.store(module);
     for (std::atomic<void*>& entry : entries)
-        entry.store(nullptr, std::memory_order_release);
+        entry.store(nullptr);
     return 0;
 }
 
@@ -112,10 +120,10 @@ int miSetModuleHandle(ModuleHandle module) {
     }
 // Resolves first, then formats on the caller's stack (cut at 1023 characters) and hands the
 // renderer the finished text as data, so that nothing in it is interpreted again.
-#define FORMAT_MESSAGE(text, last_fixed)                                                           \
+#define FORMAT_MESSAGE(text)                                                                       \
     char text[message_size];                                                                       \
     va_list args;                                                                                  \
-    va_start(args, last_fixed);                                                                    \
+    va_start(args, format);                                                                        \
     if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';                       \
     va_end(args);
 #define MESSAGE(name)                                                                              \
@@ -123,7 +131,7 @@ int miSetModuleHandle(ModuleHandle module) {
         using Function = void (*)(const char*, ...);                                               \
         Function f = resolved<Function>(entry_##name, #name);                                      \
         if (f == nullptr) return;                                                                  \
-        FORMAT_MESSAGE(text, format)                                                               \
+        FORMAT_MESSAGE(text)                                                                       \
         f("%s", text);                                                                             \
     }
 #define CODED_MESSAGE(name)                                                                        \
@@ -131,7 +139,7 @@ int miSetModuleHandle(ModuleHandle module) {
         using Function = void (*)(int, const char*, ...);                                          \
         Function f = resolved<Function>(entry_##name, #name);                                      \
         if (f == nullptr) return;                                                                  \
-        FORMAT_MESSAGE(text, format)                                                               \
+        FORMAT_MESSAGE(text)                                                                       \
         f(code, "%s", text);                                                                       \
     }
 // Passes the fourth further argument only with the query code that takes it.

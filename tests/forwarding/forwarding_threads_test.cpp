@@ -66,3 +66,34 @@ TEST(ForwardersThreads, ManyThreadsMakeTheFirstCallOfANameAtOnce) {
         EXPECT_EQ(right.load(), thread_count) << "round " << round;
     }
 }
+
+// Threads keep resolving one name while new handles are given; once the last handle is given and
+// the threads are done, the entry must hold no address of an earlier module.
+TEST(ForwardersThreads, AHandleGivenDuringResolutionsLeavesNoAddressOfTheEarlierModule) {
+    void* skinworks = open_library(SKINWORKS_PATH);
+    void* hosts[] = {open_library(OLDER_STUB_A_PATH), open_library(OLDER_STUB_B_PATH)};
+    auto set_module_handle = exported<decltype(&miSetModuleHandle)>(skinworks, "miSetModuleHandle");
+    auto random = exported<decltype(&mi_random)>(skinworks, "mi_random");
+    constexpr int handovers = 21; // the last hands over the second host
+    const float last_host_value = stub_result<float>("mi_random", 2);
+
+    int stale_rounds = 0;
+    for (int round = 0; round < 300; ++round) {
+        set_module_handle(hosts[0]);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                while (!stop.load())
+                    random();
+            });
+        }
+        for (int handover = 1; handover <= handovers; ++handover)
+            set_module_handle(hosts[handover % 2]);
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        if (random() != last_host_value) ++stale_rounds;
+    }
+    EXPECT_EQ(stale_rounds, 0);
+}
