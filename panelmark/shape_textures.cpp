@@ -1,0 +1,146 @@
+// The shape textures: a coverage in [0, 1] from the placed (u, v), centred in the texture square;
+// the result is the colour scaled by the coverage, with the coverage as alpha.
+#include <cmath>
+#include <cstdint>
+
+#include "export.h"
+#include "noise.h"
+#include "renderer.h"
+#include "shape_helpers.h"
+#include "shape_textures.h"
+
+namespace {
+
+constexpr double radians_per_degree = 0.017453292519943295;
+
+struct Rotated {
+    double u, v;
+};
+
+Rotated rotate(double du, double dv, float degrees) {
+    const double a = degrees * radians_per_degree;
+    return {std::cos(a) * du - std::sin(a) * dv, std::cos(a) * dv + std::sin(a) * du};
+}
+
+// The circle's size is compared with the squared distance, not the distance.
+float soft_circle(float size, float softness, double du, double dv) {
+    return float(1 - smooth_rise(size, softness, du * du + dv * dv));
+}
+
+// Which combination of circle and shape: difference (1), product (2) or sum (4). Any other
+// selection (none, or several flags) covers nothing.
+float combine(int use_difference, int use_product, int use_sum, float circle, float shape) {
+    const int64_t selector =
+        int64_t(use_difference) + 2 * int64_t(use_product) + 4 * int64_t(use_sum);
+    switch (selector) {
+    case 1:
+        return clamp_difference(circle, shape);
+    case 2:
+        return clamp_product(circle, shape);
+    case 4:
+        return clamp_sum(circle, shape);
+    default:
+        return 0;
+    }
+}
+
+float coverage(const CircleRectParams& p, double du, double dv) {
+    const Rotated r = rotate(du, dv, p.angle);
+    float square = 0;
+    if (p.square_size != 0) {
+        const double size = p.square_size;
+        square = soft_band(-size, size, p.softness, std::fabs(r.u)) *
+                 soft_band(-size, size, p.softness, std::fabs(r.v));
+    }
+    const float circle = soft_circle(p.circle_size, p.softness, du, dv);
+    return combine(p.use_difference, p.use_product, p.use_sum, circle, square);
+}
+
+// The sides meet in the apex (0, -size) with slope 1.715; the flat side lies at size / 2.
+float coverage(const CircleTriaParams& p, double du, double dv) {
+    const Rotated r = rotate(du, dv, p.angle);
+    const double size = p.triangle_size, w = p.softness;
+    constexpr double side_slope = 1.715;
+    const float triangle = float(1 - smooth_rise(size * 0.5, w * 0.5, r.v)) *
+                           rise_above_falling_line(size, r.u, r.v, side_slope, w) *
+                           rise_above_rising_line(size, r.u, r.v, side_slope, w);
+    const float circle = soft_circle(p.circle_size, p.softness, du, dv);
+    return combine(p.use_difference, p.use_product, p.use_sum, circle, triangle);
+}
+
+// Copy k is rotated by k steps; the angle accumulates in a float, one step before each copy.
+template <class Copy> float rosette(int count, float angle_step, double du, double dv, Copy copy) {
+    float c = 0;
+    float angle = 0;
+    for (int k = 1; k <= count; ++k) {
+        angle += angle_step;
+        c += copy(rotate(du, dv, angle));
+    }
+    return clamp_unit(c);
+}
+
+// An ellipse with a radius of 0 would divide by zero; it covers nothing.
+float coverage(const MultiCircleParams& p, double du, double dv) {
+    if (p.u_radius == 0 || p.v_radius == 0) return 0;
+    return rosette(p.count, p.angle_step, du, dv, [&](Rotated r) {
+        const double x = r.u / p.u_radius, y = r.v / p.v_radius;
+        return smooth_drop(1, p.softness, x * x + y * y);
+    });
+}
+
+// Raised to low when below it or not a number, lowered to high when above it.
+float clamped(float value, float low, float high) {
+    if (!(value >= low)) return low;
+    return value > high ? high : value;
+}
+
+float coverage(const MultiRectParams& p, double du, double dv) {
+    const double u_half = clamped(p.u_half_width, 0.0001f, 0.4999f);
+    const double u_inner = clamped(p.u_inner, 0.0001f, 0.4999f);
+    const double v_inner = clamped(p.v_inner, 0.0001f, 0.4999f);
+    const double v_half = clamped(p.v_half_width, 0.0001f, 0.4999f);
+    return rosette(p.count, p.angle_step, du, dv, [&](Rotated r) {
+        return soft_band(-u_inner, u_half, p.softness, std::fabs(r.u)) *
+               soft_band(-v_inner, v_half, p.softness, std::fabs(r.v));
+    });
+}
+
+float coverage(const MultiTriaParams& p, double du, double dv) {
+    const double apex = clamped(p.apex_depth, 0.0001f, INFINITY);
+    const double top = clamped(p.top_edge, 0.0001f, INFINITY);
+    const double slope = 5 - double(p.slant), w = p.softness;
+    return rosette(p.count, p.angle_step, du, dv, [&](Rotated r) {
+        return rise_above_falling_line(apex, r.u, r.v, slope, w) *
+               rise_above_rising_line(apex, r.u, r.v, slope, w) *
+               float(1 - smooth_rise(top, w * 0.5, r.v));
+    });
+}
+
+template <class Params> int shade(Color* result, RenderState* state, Params* params) {
+    float uv[2];
+    if (!mi_remap_parameter(uv, &state->texture_coord, state, &params->placement)) {
+        *result = Color{0, 0, 0, -1};
+        return 0;
+    }
+    const float c = coverage(*params, uv[0] - 0.5, uv[1] - 0.5);
+    *result = Color{c * params->color.r, c * params->color.g, c * params->color.b, c};
+    return 1;
+}
+
+void print_start_up_line(const char* module, const char* version) {
+    mi_info("Name: %s, Module: %s, Version: %s\n", module, "TEXTURE2D_SHADERS", version);
+}
+
+} // namespace
+
+// The start-up line at shader level; nothing per instance, and no instance init is requested.
+#define SHAPE_TEXTURE_EXPORTS(Name, module, version)                                               \
+    SHADER_EXPORT void Name##_init(RenderState*, Name##Params* params, int*) {                     \
+        if (params == nullptr) print_start_up_line(module, version);                               \
+    }                                                                                              \
+    SHADER_EXPORT void Name##_exit(Name##Params*) {}                                               \
+    SHADER_EXPORT int Name(Color* result, RenderState* state, Name##Params* params) {              \
+        return shade(result, state, params);                                                       \
+    }
+SHAPE_TEXTURES(SHAPE_TEXTURE_EXPORTS)
+#undef SHAPE_TEXTURE_EXPORTS
