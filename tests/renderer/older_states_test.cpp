@@ -166,3 +166,66 @@ TEST(OlderStates, EachRenderThreadHasItsNumber) {
     }
     session.exit();
 }
+
+// ---- photons ----
+
+namespace {
+struct Irradiance {
+    int answer;
+    Color value;
+} irradiance;
+int photon_catcher(Color* result, RenderState* state, void*) {
+    if (state->ray_type >= RAY_PHOTON_FIRST && state->ray_type <= RAY_PHOTON_LAST) {
+        mi_store_photon(result, state); // absorbed where it lands
+        return 1;
+    }
+    if (!state->parent) irradiance.answer = mi_compute_irradiance(&irradiance.value, state);
+    *result = irradiance.value;
+    return 1;
+}
+int white_light(Color* result, RenderState*, void*) {
+    *result = Color{1, 1, 1, 1};
+    return 1;
+}
+const char* photon_scene(bool photons) {
+    static std::string text;
+    // A light of intensity 1 two units in front of the card point the eye ray meets.
+    text = std::string(R"({
+      "generation": "older", "camera": {"resolution": [1, 1]},
+      "options": {"threads": 1, "photon_count": 200000, "photon_radius": 0.25, "photons": )") +
+           (photons ? "true" : "false") + R"(},
+      "shaders": {"card": {"shader": "catcher"}, "lamp": {"shader": "white"}},
+      "lights": [{"name": "the lamp", "shader": "lamp", "position": [0, 0, -1]}],
+      "objects": [{"name": "wide card", "shape": "quad", "material": "card",
+                   "corners": [[-5, -5, -3], [5, -5, -3], [5, 5, -3], [-5, 5, -3]]}]
+    })";
+    return text.c_str();
+}
+} // namespace
+
+TEST(OlderPhotons, IrradianceFromAPhotonPassMatchesTheInverseSquareLaw) {
+    irradiance = Irradiance{};
+    Session session;
+    session.provide_shader("catcher", provided(photon_catcher));
+    session.provide_shader("white", provided(white_light));
+    session.load(scene(photon_scene(true)));
+    session.init();
+    session.render(1);
+    session.exit();
+    EXPECT_EQ(irradiance.answer, 1);
+    EXPECT_NEAR(irradiance.value.g, 1.0 / (2 * 2), 0.025); // I / d^2
+}
+
+TEST(OlderPhotons, WithoutAPhotonPassIrradianceIsBlack) {
+    irradiance = Irradiance{};
+    irradiance.value = Color{1, 1, 1, 1};
+    Session session;
+    session.provide_shader("catcher", provided(photon_catcher));
+    session.provide_shader("white", provided(white_light));
+    session.load(scene(photon_scene(false)));
+    session.init();
+    session.render(1);
+    session.exit();
+    EXPECT_EQ(irradiance.answer, 0);
+    EXPECT_EQ(irradiance.value.r, 0);
+}
