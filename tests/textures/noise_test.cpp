@@ -6,7 +6,8 @@
 #include <limits>
 #include <set>
 
-#include "noise.h"
+#include "gradient_noise.h"
+#include "smooth_rise.h"
 #include "noise_tables.h"
 
 namespace {
