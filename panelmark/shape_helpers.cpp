@@ -1,6 +1,6 @@
 #include "shape_helpers.h"
 
-#include "smooth_rise.h"
+#include "noise.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "gradient_noise.h"
+#include "noise.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Octave sums of the gradient noise, plain and normalised to the range of one octave.
 #include <cmath>
 
-#include "gradient_noise.h"
+#include "noise.h"
 
 namespace {
 

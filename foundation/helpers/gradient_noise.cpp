@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gradient_noise.h"
+#include "noise.h"
 #include "noise_tables.h"
 #include "whole_numbers.h"
 

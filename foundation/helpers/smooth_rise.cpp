@@ -1,5 +1,5 @@
 // The rising smooth step.
-#include "smooth_rise.h"
+#include "noise.h"
 
 double smooth_rise(double edge, double width, double x) {
     if (x < edge - width) return 0.0;

@@ -6,8 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "gradient_noise.h"
-#include "smooth_rise.h"
+#include "noise.h"
 #include "noise_tables.h"
 
 namespace {

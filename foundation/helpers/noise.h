@@ -1,5 +1,5 @@
-// Lattice gradient noise in one to four dimensions and its octave sums. Pure functions over the
-// constant noise tables: safe on every render thread at once.
+// Lattice gradient noise in one to four dimensions, its octave sums and the rising smooth step.
+// Pure functions over the constant noise tables: safe on every render thread at once.
 #pragma once
 
 // Nominally in [0, 1]; exactly 0.5 at every lattice point.
@@ -20,3 +20,6 @@ float fractal_noise_2d_normalized(float x, float y, int octaves, float persisten
 float fractal_noise_3d_normalized(float x, float y, float z, int octaves, float persistence);
 float fractal_noise_4d_normalized(float x, float y, float z, float w, int octaves,
                                   float persistence);
+
+// 0 below edge - width, 1 above edge, a smooth cubic between.
+double smooth_rise(double edge, double width, double x);
