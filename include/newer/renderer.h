@@ -24,3 +24,23 @@ typedef void* RendererLock;
 
 // Names the base library of the host provides besides those the binding forwards.
 RENDERER_FUNCTION double mi_blong_specular(double exponent, RenderState* state, Vector3* dir);
+
+// Photon and irradiance functions of the host, called by its base material.
+RENDERER_FUNCTION int mi_compute_irradiance(Color* result, RenderState* state);
+RENDERER_FUNCTION int mi_store_photon(Color* energy, RenderState* state);
+RENDERER_FUNCTION int mi_choose_scatter_type(RenderState* state, double transparency,
+                                             Color* diffuse, Color* glossy, Color* specular);
+RENDERER_FUNCTION int mi_reflection_dir_specular(Vector3* direction, RenderState* state);
+RENDERER_FUNCTION int mi_reflection_dir_diffuse(Vector3* direction, RenderState* state);
+RENDERER_FUNCTION int mi_transmission_dir_specular(Vector3* direction, RenderState* state,
+                                                   double ior_in, double ior_out);
+RENDERER_FUNCTION int mi_transmission_dir_diffuse(Vector3* direction, RenderState* state);
+RENDERER_FUNCTION int mi_photon_reflection_specular(Color* energy, RenderState* state,
+                                                    Vector3* direction);
+RENDERER_FUNCTION int mi_photon_reflection_diffuse(Color* energy, RenderState* state,
+                                                   Vector3* direction);
+RENDERER_FUNCTION int mi_photon_transmission_specular(Color* energy, RenderState* state,
+                                                      Vector3* direction);
+RENDERER_FUNCTION int mi_photon_transmission_diffuse(Color* energy, RenderState* state,
+                                                     Vector3* direction);
+RENDERER_FUNCTION int mi_photon_transparent(Color* energy, RenderState* state);

@@ -4,6 +4,9 @@
 
 #include "records.h"
 
+// A renderer lock.
+typedef void* RendererLock;
+
 // Exported on both sides: Skinworks exports its forwarders under these names.
 #define RENDERER_FUNCTION extern "C" __attribute__((visibility("default")))
 

@@ -1,0 +1,269 @@
+#include "mesh.h"
+
+#include <cmath>
+
+namespace stand_in {
+
+using nlohmann::json;
+
+namespace {
+
+[[noreturn]] void fail(const ObjectSettings& o, const std::string& what) {
+    throw SceneError("object \"" + o.name + "\": " + what);
+}
+
+float number_field(const ObjectSettings& o, const char* name, float fallback) {
+    if (!o.geometry.contains(name)) return fallback;
+    const json& v = o.geometry[name];
+    if (!v.is_number()) fail(o, std::string(name) + ": expected a number");
+    return v.get<float>();
+}
+
+Vector3 vector_of(const ObjectSettings& o, const json& v, const char* name) {
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
+        !v[2].is_number())
+        fail(o, std::string(name) + ": expected [x, y, z]");
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+}
+
+Vector3 vector_field(const ObjectSettings& o, const char* name, Vector3 fallback) {
+    return o.geometry.contains(name) ? vector_of(o, o.geometry[name], name) : fallback;
+}
+
+int segments_field(const ObjectSettings& o, int fallback) {
+    if (!o.geometry.contains("segments")) return fallback;
+    const json& v = o.geometry["segments"];
+    if (!v.is_number_integer() || v.get<int>() < 3 || v.get<int>() > 1024)
+        fail(o, "segments: expected an integer in 3..1024");
+    return v.get<int>();
+}
+
+struct Builder {
+    Mesh mesh;
+    unsigned vertex(Vector3 p, Vector3 n, float u, float v) {
+        mesh.positions.push_back(p);
+        mesh.normals.push_back(normalized(n));
+        mesh.spaces[0].push_back({u, v, 0});
+        mesh.spaces[1].push_back(p);
+        return static_cast<unsigned>(mesh.positions.size() - 1);
+    }
+    void triangle(unsigned a, unsigned b, unsigned c) { mesh.triangles.push_back({a, b, c}); }
+    // Corners in order; uv (0,0), (1,0), (1,1), (0,1).
+    void quad(Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3) {
+        const Vector3 n = cross(c1 - c0, c3 - c0);
+        const unsigned a = vertex(c0, n, 0, 0), b = vertex(c1, n, 1, 0), c = vertex(c2, n, 1, 1),
+                       d = vertex(c3, n, 0, 1);
+        triangle(a, b, c);
+        triangle(a, c, d);
+    }
+    // A grid of (nu+1) x (nv+1) vertices from a parametric surface.
+    template <class Surface> void grid(int nu, int nv, Surface surface) {
+        const unsigned first = static_cast<unsigned>(mesh.positions.size());
+        for (int j = 0; j <= nv; ++j)
+            for (int i = 0; i <= nu; ++i) {
+                const float u = float(i) / nu, v = float(j) / nv;
+                Vector3 p, n;
+                surface(u, v, p, n);
+                vertex(p, n, u, v);
+            }
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                const unsigned a = first + j * (nu + 1) + i, b = a + 1, c = a + nu + 2,
+                               d = a + nu + 1;
+                triangle(a, b, c);
+                triangle(a, c, d);
+            }
+    }
+};
+
+constexpr float two_pi = 6.28318530717958647692f;
+constexpr float pi = 3.14159265358979323846f;
+
+void sphere(Builder& b, const ObjectSettings& o) {
+    const Vector3 center = vector_field(o, "center", {0, 0, 0});
+    const float radius = number_field(o, "radius", 1);
+    if (radius <= 0) fail(o, "radius must be positive");
+    const int n = segments_field(o, 32);
+    // u longitude, v latitude from the -y pole to the +y pole.
+    b.grid(2 * n, n, [&](float u, float v, Vector3& p, Vector3& normal) {
+        const float phi = u * two_pi, theta = (v - 0.5f) * pi;
+        normal = {std::cos(theta) * std::cos(phi), std::sin(theta),
+                  -std::cos(theta) * std::sin(phi)};
+        p = center + normal * radius;
+    });
+}
+
+void quad(Builder& b, const ObjectSettings& o) {
+    if (!o.geometry.contains("corners") || !o.geometry["corners"].is_array() ||
+        o.geometry["corners"].size() != 4)
+        fail(o, "corners: expected four points");
+    Vector3 c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = vector_of(o, o.geometry["corners"][i], "corners");
+    b.quad(c[0], c[1], c[2], c[3]);
+}
+
+void plane(Builder& b, const ObjectSettings& o) {
+    const Vector3 center = vector_field(o, "center", {0, 0, 0});
+    float w = 1, d = 1;
+    if (o.geometry.contains("size")) {
+        const json& s = o.geometry["size"];
+        if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number())
+            fail(o, "size: expected [width, depth]");
+        w = s[0].get<float>();
+        d = s[1].get<float>();
+    }
+    // In the xz plane facing +y; u along +x, v along -z.
+    b.quad(center + Vector3{-w / 2, 0, d / 2}, center + Vector3{w / 2, 0, d / 2},
+           center + Vector3{w / 2, 0, -d / 2}, center + Vector3{-w / 2, 0, -d / 2});
+}
+
+void box(Builder& b, const ObjectSettings& o) {
+    const Vector3 lo = vector_field(o, "min", {-0.5f, -0.5f, -0.5f});
+    const Vector3 hi = vector_field(o, "max", {0.5f, 0.5f, 0.5f});
+    if (!(lo.x < hi.x && lo.y < hi.y && lo.z < hi.z)) fail(o, "min must lie below max");
+    auto at = [&](int x, int y, int z) {
+        return Vector3{x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z};
+    };
+    // Each face counter-clockwise seen from outside.
+    b.quad(at(0, 0, 1), at(1, 0, 1), at(1, 1, 1), at(0, 1, 1)); // +z
+    b.quad(at(1, 0, 0), at(0, 0, 0), at(0, 1, 0), at(1, 1, 0)); // -z
+    b.quad(at(1, 0, 1), at(1, 0, 0), at(1, 1, 0), at(1, 1, 1)); // +x
+    b.quad(at(0, 0, 0), at(0, 0, 1), at(0, 1, 1), at(0, 1, 0)); // -x
+    b.quad(at(0, 1, 1), at(1, 1, 1), at(1, 1, 0), at(0, 1, 0)); // +y
+    b.quad(at(0, 0, 0), at(1, 0, 0), at(1, 0, 1), at(0, 0, 1)); // -y
+}
+
+void cylinder(Builder& b, const ObjectSettings& o) {
+    const Vector3 center = vector_field(o, "center", {0, 0, 0});
+    const float radius = number_field(o, "radius", 0.5f), height = number_field(o, "height", 1);
+    if (radius <= 0 || height <= 0) fail(o, "radius and height must be positive");
+    const int n = segments_field(o, 32);
+    // Side along +y: u around, v up.
+    b.grid(n, 1, [&](float u, float v, Vector3& p, Vector3& normal) {
+        const float phi = u * two_pi;
+        normal = {std::cos(phi), 0, -std::sin(phi)};
+        p = center + normal * radius + Vector3{0, (v - 0.5f) * height, 0};
+    });
+    for (int side = 0; side < 2; ++side) {
+        const float y = side ? height / 2 : -height / 2;
+        const Vector3 n{0, side ? 1.0f : -1.0f, 0};
+        const unsigned hub = b.vertex(center + Vector3{0, y, 0}, n, 0.5f, 0.5f);
+        const unsigned first = static_cast<unsigned>(b.mesh.positions.size());
+        const int count = segments_field(o, 32);
+        for (int i = 0; i <= count; ++i) {
+            const float phi = float(i) / count * two_pi;
+            const float cx = std::cos(phi), cz = -std::sin(phi);
+            b.vertex(center + Vector3{cx * radius, y, cz * radius}, n, 0.5f + cx / 2,
+                     0.5f - cz / 2);
+        }
+        for (int i = 0; i < count; ++i) {
+            if (side)
+                b.triangle(hub, first + i, first + i + 1);
+            else
+                b.triangle(hub, first + i + 1, first + i);
+        }
+    }
+}
+
+void torus(Builder& b, const ObjectSettings& o) {
+    const Vector3 center = vector_field(o, "center", {0, 0, 0});
+    const float major = number_field(o, "major_radius", 1),
+                minor = number_field(o, "minor_radius", 0.25f);
+    if (major <= 0 || minor <= 0 || minor >= major)
+        fail(o, "the radii must be positive, the minor below the major");
+    const int n = segments_field(o, 32);
+    // In the xz plane: u around the major circle, v around the tube.
+    b.grid(2 * n, n, [&](float u, float v, Vector3& p, Vector3& normal) {
+        const float phi = u * two_pi, theta = v * two_pi;
+        const Vector3 ring{std::cos(phi), 0, -std::sin(phi)};
+        normal = ring * std::cos(theta) + Vector3{0, std::sin(theta), 0};
+        p = center + ring * major + normal * minor;
+    });
+}
+
+void triangles(Builder& b, const ObjectSettings& o) {
+    const json& points = o.geometry.contains("points") ? o.geometry["points"] : json();
+    const json& indices = o.geometry.contains("indices") ? o.geometry["indices"] : json();
+    if (!points.is_array() || points.empty()) fail(o, "points: expected a list of [x, y, z]");
+    if (!indices.is_array() || indices.empty()) fail(o, "indices: expected a list");
+    std::vector<unsigned> flat;
+    for (const json& i : indices) {
+        if (i.is_array()) {
+            for (const json& k : i) {
+                if (!k.is_number_integer()) fail(o, "indices: expected integers");
+                flat.push_back(k.get<unsigned>());
+            }
+        } else if (i.is_number_integer()) {
+            flat.push_back(i.get<unsigned>());
+        } else {
+            fail(o, "indices: expected integers");
+        }
+    }
+    if (flat.size() % 3 != 0) fail(o, "indices: a multiple of three");
+    const json* uv = o.geometry.contains("uv") ? &o.geometry["uv"] : nullptr;
+    if (uv && (!uv->is_array() || uv->size() != points.size()))
+        fail(o, "uv: one coordinate per point");
+    std::vector<Vector3> normals(points.size(), Vector3{0, 0, 0});
+    std::vector<Vector3> positions;
+    for (const json& p : points)
+        positions.push_back(vector_of(o, p, "points"));
+    for (size_t t = 0; t < flat.size(); t += 3) {
+        for (int k = 0; k < 3; ++k)
+            if (flat[t + k] >= points.size()) fail(o, "indices: an index past the points");
+        const Vector3 n = cross(positions[flat[t + 1]] - positions[flat[t]],
+                                positions[flat[t + 2]] - positions[flat[t]]);
+        for (int k = 0; k < 3; ++k)
+            normals[flat[t + k]] = normals[flat[t + k]] + n;
+    }
+    for (size_t i = 0; i < positions.size(); ++i) {
+        float u = 0, v = 0;
+        if (uv) {
+            const json& c = (*uv)[i];
+            if (!c.is_array() || c.size() < 2 || !c[0].is_number() || !c[1].is_number())
+                fail(o, "uv: expected [u, v]");
+            u = c[0].get<float>();
+            v = c[1].get<float>();
+        }
+        b.vertex(positions[i], normals[i], u, v);
+    }
+    for (size_t t = 0; t < flat.size(); t += 3)
+        b.triangle(flat[t], flat[t + 1], flat[t + 2]);
+}
+
+} // namespace
+
+Mesh build_mesh(const ObjectSettings& object) {
+    Builder b;
+    b.mesh.spaces.resize(TEXTURE_SPACE_COUNT);
+    if (object.shape == "sphere")
+        sphere(b, object);
+    else if (object.shape == "quad")
+        quad(b, object);
+    else if (object.shape == "plane")
+        plane(b, object);
+    else if (object.shape == "box")
+        box(b, object);
+    else if (object.shape == "cylinder")
+        cylinder(b, object);
+    else if (object.shape == "torus")
+        torus(b, object);
+    else if (object.shape == "triangles")
+        triangles(b, object);
+    else
+        fail(object, "unknown shape \"" + object.shape + "\"");
+    return b.mesh;
+}
+
+Mesh transformed(const Mesh& mesh, const Transform& transform) {
+    Mesh result = mesh;
+    Transform inverse;
+    invert(transform, inverse);
+    for (Vector3& p : result.positions)
+        p = transform.point(p);
+    for (Vector3& n : result.normals)
+        n = normalized(inverse.normal_by_inverse(n));
+    return result;
+}
+
+} // namespace stand_in

@@ -1,0 +1,27 @@
+// Triangle meshes generated from the scene's shapes, with their texture spaces.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "scene.h"
+
+namespace stand_in {
+
+struct Mesh {
+    std::vector<Vector3> positions, normals;
+    std::vector<std::array<unsigned, 3>> triangles;
+    // Per texture space, one coordinate per vertex. Space 0: the shape's own parameterisation
+    // (u, v, 0); space 1: the vertex's position in object space.
+    std::vector<std::vector<Vector3>> spaces;
+};
+
+enum { TEXTURE_SPACE_COUNT = 2 };
+
+// The object's mesh in object space; SceneError on bad shape fields.
+Mesh build_mesh(const ObjectSettings& object);
+
+// The same mesh with positions and normals carried by a transform.
+Mesh transformed(const Mesh& mesh, const Transform& transform);
+
+} // namespace stand_in

@@ -1,0 +1,20 @@
+// The renderer's messages: printed on standard error with their kind, and kept for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+struct Message {
+    std::string kind; // "info", "progress", "warning", "error", "fatal", "debug"
+    std::string text;
+};
+
+void report(const std::string& kind, const std::string& text);
+std::vector<Message> captured_messages();
+void clear_captured_messages();
+// Quiet: captured but not printed (tests that expect errors keep their output readable).
+void set_messages_printed(bool printed);
+
+} // namespace stand_in

@@ -1,0 +1,100 @@
+#include "tracer.h"
+
+#include <embree3/rtcore.h>
+#include <limits>
+#include <stdexcept>
+
+namespace stand_in {
+
+struct Tracer::Device {
+    RTCDevice device = nullptr;
+    RTCScene scene = nullptr;
+};
+
+namespace {
+
+struct ExcludingContext {
+    RTCIntersectContext context; // first, so Embree's pointer is ours
+    Exclusion exclusion;
+};
+
+void reject_excluded(const RTCFilterFunctionNArguments* args) {
+    const auto* context = reinterpret_cast<const ExcludingContext*>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] != -1) continue;
+        const unsigned geometry = RTCHitN_geomID(args->hit, args->N, i);
+        const unsigned primitive = RTCHitN_primID(args->hit, args->N, i);
+        if (context->exclusion.object >= 0 &&
+            geometry == static_cast<unsigned>(context->exclusion.object) &&
+            primitive == context->exclusion.primitive)
+            args->valid[i] = 0;
+    }
+}
+
+} // namespace
+
+Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
+    device_->device = rtcNewDevice("threads=1");
+    if (!device_->device) throw std::runtime_error("cannot start the intersection library");
+    device_->scene = rtcNewScene(device_->device);
+    for (size_t id = 0; id < meshes.size(); ++id) {
+        const Mesh& mesh = meshes[id];
+        RTCGeometry geometry = rtcNewGeometry(device_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        auto* vertices = static_cast<float*>(
+            rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                    3 * sizeof(float), mesh.positions.size()));
+        for (size_t i = 0; i < mesh.positions.size(); ++i) {
+            vertices[3 * i] = mesh.positions[i].x;
+            vertices[3 * i + 1] = mesh.positions[i].y;
+            vertices[3 * i + 2] = mesh.positions[i].z;
+        }
+        auto* indices = static_cast<unsigned*>(
+            rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                    3 * sizeof(unsigned), mesh.triangles.size()));
+        for (size_t t = 0; t < mesh.triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                indices[3 * t + k] = mesh.triangles[t][k];
+        rtcSetGeometryIntersectFilterFunction(geometry, reject_excluded);
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometryByID(device_->scene, geometry, static_cast<unsigned>(id));
+        rtcReleaseGeometry(geometry);
+    }
+    rtcSetSceneBuildQuality(device_->scene, RTC_BUILD_QUALITY_HIGH);
+    rtcCommitScene(device_->scene);
+}
+
+Tracer::~Tracer() {
+    if (device_->scene) rtcReleaseScene(device_->scene);
+    if (device_->device) rtcReleaseDevice(device_->device);
+}
+
+Hit Tracer::intersect(Vector3 origin, Vector3 direction, float near, float far,
+                      Exclusion exclusion) const {
+    ExcludingContext context;
+    rtcInitIntersectContext(&context.context);
+    context.exclusion = exclusion;
+    RTCRayHit query{};
+    query.ray.org_x = origin.x;
+    query.ray.org_y = origin.y;
+    query.ray.org_z = origin.z;
+    query.ray.dir_x = direction.x;
+    query.ray.dir_y = direction.y;
+    query.ray.dir_z = direction.z;
+    query.ray.tnear = std::max(near, minimum_distance);
+    query.ray.tfar = far;
+    query.ray.mask = ~0u;
+    query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    if (!(query.ray.tfar > query.ray.tnear)) return {};
+    rtcIntersect1(device_->scene, &context.context, &query);
+    Hit hit;
+    if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) return hit;
+    hit.object = static_cast<int>(query.hit.geomID);
+    hit.primitive = query.hit.primID;
+    hit.distance = query.ray.tfar;
+    hit.u = query.hit.u;
+    hit.v = query.hit.v;
+    return hit;
+}
+
+} // namespace stand_in

@@ -1,0 +1,44 @@
+// Ray intersection against the scene's triangle meshes, through Embree.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "mesh.h"
+
+namespace stand_in {
+
+struct Hit {
+    int object = -1; // index of the mesh; -1: no hit
+    unsigned primitive = 0;
+    float distance = 0; // along the unit direction
+    float u = 0, v = 0; // barycentric weights of the triangle's second and third vertices
+};
+
+// A triangle excluded from one trace (the one the ray leaves).
+struct Exclusion {
+    int object = -1;
+    unsigned primitive = 0;
+};
+
+class Tracer {
+  public:
+    // Meshes already in the space rays are traced in.
+    explicit Tracer(const std::vector<Mesh>& meshes);
+    ~Tracer();
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+
+    // The nearest hit in (near, far) along a unit direction; thread-safe.
+    Hit intersect(Vector3 origin, Vector3 direction, float near, float far,
+                  Exclusion exclusion = {}) const;
+
+  private:
+    struct Device;
+    std::unique_ptr<Device> device_;
+};
+
+// The shortest distance any trace accepts, so a ray never finds the surface it leaves.
+constexpr float minimum_distance = 1e-4f;
+
+} // namespace stand_in

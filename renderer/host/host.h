@@ -1,0 +1,151 @@
+// The host module's view of the scene being rendered. Written once, compiled for each interface
+// generation: the records come from that generation's include folder.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "declarations.h"
+#include "frame_buffers.h"
+#include "image_texture.h"
+#include "locks.h"
+#include "mesh.h"
+#include "random.h"
+#include "records.h"
+#include "scene.h"
+#include "tracer.h"
+#include "stand_in.h"
+
+namespace stand_in {
+
+#if SHADER_INTERFACE_NEWER
+using Real = double; // scalars passed by value
+constexpr Generation host_generation = Generation::newer;
+#else
+using Real = float;
+constexpr Generation host_generation = Generation::older;
+#endif
+
+using ShaderFunction = int (*)(void* result, RenderState* state, void* parameters);
+using OutputFunction = int (*)(OutputState* state, void* parameters);
+using InitFunction = void (*)(RenderState* state, void* parameters, int* request);
+using ExitFunction = void (*)(RenderState* state, void* parameters);
+
+struct ShaderInstance {
+    Tag tag = 0;
+    std::string name, shader, library;
+    ShaderFunction function = nullptr;
+    InitFunction init = nullptr;
+    ExitFunction exit = nullptr;
+    const ShaderDeclaration* declaration = nullptr;
+    std::unique_ptr<ParameterBlock> block;
+    ShaderRecord record{}; // the one stable current_shader of this instance
+    bool instance_init_requested = false;
+    Tag used_by_object = 0; // for the state of its init
+    bool used_as_volume = false;
+    void* parameters() { return block->data(); }
+};
+
+struct Light {
+    Tag tag = 0, instance_tag = 0;
+    LightInstanceRecord instance_record{};
+    std::string name;
+    ShaderInstance* shader = nullptr;
+    bool directional = false;
+    Vector3 position{0, 0, 0};  // internal space
+    Vector3 direction{0, 0, 0}; // of travel, directional lights
+    int samples = 1;
+};
+
+struct Object {
+    Tag tag = 0;
+    std::string name;
+    ShaderInstance* material = nullptr;
+    ShaderInstance* volume = nullptr;
+    unsigned label = 0;
+    Transform object_to_internal, internal_to_object;
+    Mesh mesh; // internal space
+};
+
+struct Texture {
+    Tag tag = 0;
+    std::string name;
+    ImageTexture image;
+};
+
+// What the host keeps about a state beyond the interface's record (its renderer_data).
+struct HitData {
+    int object = -1;
+    unsigned primitive = 0;
+    Vector3 spaces[TEXTURE_SPACE_COUNT] = {};
+    int lens_step = -1;           // the lens shader a top-level state runs, -1: none
+    const Light* light = nullptr; // light and shadow states
+    Vector3 light_origin{0, 0, 0};
+};
+
+struct ThreadSlot {
+    int number = 0; // the thread's number as shaders see it
+#if SHADER_INTERFACE_NEWER
+    ThreadInfo info{};
+#endif
+};
+
+// Renderer-wide data of the session (one at a time per process).
+struct Host {
+    Scene scene;
+    RunSettings settings;
+    Database database;
+    std::vector<void*> libraries; // dlopen handles, in the scene's order
+    void* own_module = nullptr;
+    std::vector<std::unique_ptr<ShaderInstance>> shaders;
+    std::map<std::string, ShaderInstance*> shaders_by_name;
+    std::vector<std::unique_ptr<Light>> lights;
+    std::vector<std::unique_ptr<Object>> objects;
+    std::vector<std::unique_ptr<Texture>> textures;
+    std::vector<std::unique_ptr<std::string>> strings;
+    std::map<std::string, std::unique_ptr<Declarations>> declarations; // by library
+    std::vector<std::pair<std::string, ProvidedShader>> provided;
+    std::unique_ptr<Tracer> tracer;
+    Transform world_to_internal, internal_to_world;
+    CameraRecord camera{};
+    OptionsRecord options{};
+    FrameBuffers buffers;
+    int threads = 1;
+    std::vector<ThreadSlot> thread_slots;
+    ShaderInstance* environment = nullptr;
+    std::vector<ShaderInstance*> lens, output;
+    std::vector<std::unique_ptr<CheckedLock>> locks;
+    bool initialised = false;
+
+    ShaderInstance* instance(Tag tag);
+    Object* object(Tag tag);
+    Light* light(Tag tag);
+    Texture* texture(Tag tag);
+};
+
+Host* current_host();
+
+// Calls a shader instance with a state; current_shader names it for the call.
+int call_shader(ShaderInstance& shader, void* result, RenderState* state);
+
+// Fills a state's hit fields from a hit of the tracer (normals facing the ray).
+void fill_hit(RenderState* state, HitData& data, const Hit& hit);
+
+// Shades the ray a state describes (origin, direction, kind set): the material of the hit, or
+// the environment, then the volume.
+int shade_ray(Color* result, RenderState* state, HitData& data);
+
+// A top-level state for a raster position on a render thread.
+void top_level_state(RenderState* state, HitData& data, float x, float y, int thread);
+
+// A state for the inits and exits: camera, options, thread 0.
+void lifecycle_state(RenderState* state, HitData& data);
+
+// Which thread of the render the caller is (0 outside render threads).
+int current_thread_index();
+void set_current_thread_index(int index);
+
+} // namespace stand_in

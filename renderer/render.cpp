@@ -1,0 +1,125 @@
+// render SCENE.json [-o DIR] [--threads N] [--frames A-B] [--library-path DIR]...
+// Loads the host module of the scene's generation and renders the scene through it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scene.h"
+
+namespace {
+
+const char* usage =
+    "usage: render SCENE.json [-o DIR] [--threads N] [--frames A-B] [--library-path DIR]\n"
+    "\n"
+    "Renders a scene file with the stand-in renderer and writes DIR/<scene>.<frame>.png.\n"
+    "  -o DIR              where the pictures go (default: the current folder)\n"
+    "  --threads N         render threads (default: the scene's; 0 there means one per core)\n"
+    "  --frames A-B        render frames A to B (default: the camera's frame)\n"
+    "  --library-path DIR  look for shader libraries (lib<name>.so) here first; repeatable\n"
+    "Libraries are also found beside this command and in the build tree's lib folder.\n";
+
+int complain(const std::string& what) {
+    std::fprintf(stderr, "render: %s\n", what.c_str());
+    return 2;
+}
+
+bool whole_number(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || v < -1000000 || v > 1000000) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+std::filesystem::path own_folder() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path(".") : self.parent_path();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string scene_file, output = ".";
+    int threads = -1, first = 1, last = 0;
+    std::vector<std::string> library_folders;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto value = [&](const char* option) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)option;
+            return argv[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (argument == "-o") {
+            const char* v = value("-o");
+            if (!v) return complain("-o needs a folder");
+            output = v;
+        } else if (argument == "--threads") {
+            const char* v = value("--threads");
+            if (!v || !whole_number(v, threads) || threads < 1 || threads > 256)
+                return complain("--threads needs a number from 1 to 256");
+        } else if (argument == "--frames") {
+            const char* v = value("--frames");
+            const std::string range = v ? v : "";
+            const size_t dash = range.find('-', 1);
+            if (dash == std::string::npos || !whole_number(range.substr(0, dash), first) ||
+                !whole_number(range.substr(dash + 1), last) || first > last)
+                return complain("--frames needs a range A-B with A <= B");
+        } else if (argument == "--library-path") {
+            const char* v = value("--library-path");
+            if (!v) return complain("--library-path needs a folder");
+            library_folders.push_back(v);
+        } else if (!argument.empty() && argument[0] == '-') {
+            return complain("unknown option " + argument + " (see render --help)");
+        } else if (scene_file.empty()) {
+            scene_file = argument;
+        } else {
+            return complain("one scene file at a time");
+        }
+    }
+    if (scene_file.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+
+    stand_in::Generation generation;
+    try {
+        generation = stand_in::load_scene_file(scene_file).generation;
+    } catch (const stand_in::SceneError& e) {
+        return complain(e.what());
+    }
+
+    const std::filesystem::path here = own_folder();
+    library_folders.push_back(here.string());
+    library_folders.push_back((here / ".." / "lib").string());
+    const char* module =
+        generation == stand_in::Generation::newer ? "libray.so" : "libray_older.so";
+    const char* folder = generation == stand_in::Generation::newer ? "newer" : "older";
+    std::filesystem::path host;
+    for (const auto& candidate :
+         {here / folder / module, here / module, here / ".." / "lib" / module})
+        if (std::filesystem::exists(candidate)) {
+            host = candidate;
+            break;
+        }
+    if (host.empty()) return complain(std::string("cannot find the host module ") + module);
+    void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return complain(dlerror());
+    using Render = int (*)(const char*, const char*, int, int, int, const char* const*, int);
+    auto render = reinterpret_cast<Render>(dlsym(handle, "stand_in_render_file"));
+    if (!render) return complain(host.string() + " is not a stand-in host module");
+    std::vector<const char*> folders;
+    for (const std::string& f : library_folders)
+        folders.push_back(f.c_str());
+    const int status = render(scene_file.c_str(), output.c_str(), threads, first, last,
+                              folders.data(), static_cast<int>(folders.size()));
+    return status;
+}
