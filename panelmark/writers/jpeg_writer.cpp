@@ -1,0 +1,79 @@
+// JPEG files through libjpeg's classic interface: RGB, the library's defaults, the given quality
+// with baseline tables, rows top first. A library error prints the library's message on standard
+// error and returns to the writer, which then gives up.
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "image_writer.h"
+#include "output_file.h"
+#include "picture_source.h"
+
+namespace {
+
+struct ReturningErrorManager {
+    jpeg_error_mgr standard; // first, so the library's pointer to it is a pointer to this
+    std::jmp_buf return_point;
+};
+
+[[noreturn]] void jpeg_error_exit(j_common_ptr info) {
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<ReturningErrorManager*>(info->err)->return_point, 1);
+}
+
+// Only plain data lives here, since the error exit jumps back into this frame.
+bool compress_rows(std::FILE* stream, const PictureSource<uint8_t>& source, int quality,
+                   uint8_t* row) {
+    jpeg_compress_struct info;
+    ReturningErrorManager errors;
+    info.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = jpeg_error_exit;
+    if (setjmp(errors.return_point) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, stream);
+    info.image_width = static_cast<JDIMENSION>(source.width);
+    info.image_height = static_cast<JDIMENSION>(source.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const uint8_t* in = source.pixel_row(info.next_scanline);
+        for (size_t x = 0; x < source.width; ++x) {
+            const uint8_t* p = in + x * source.pixel_step;
+            row[3 * x + 0] = p[source.red()];
+            row[3 * x + 1] = p[1];
+            row[3 * x + 2] = p[source.blue()];
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
+int write_jpeg_image(IMAGE_WRITER_ARGUMENTS) {
+    (void)comment;
+    (void)pixel_aspect;
+    (void)alpha;
+    PictureSource<uint8_t> source;
+    if (path == nullptr || *path == '\0' ||
+        !make_picture_source(pixels, pixel_step, nullptr, alpha_step, width, height, flip, swap,
+                             JPEG_MAX_DIMENSION, JPEG_MAX_DIMENSION, source) ||
+        source.width == 0 || source.height == 0)
+        return 0;
+    std::vector<uint8_t> row(source.width * 3);
+    OutputFile file;
+    if (!file.open(path)) return 0;
+    if (!compress_rows(file.stream(), source, option, row.data())) return 0;
+    return file.finish() ? 1 : 0;
+}

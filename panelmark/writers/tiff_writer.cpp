@@ -1,0 +1,79 @@
+// TIFF files through libtiff: one strip of 8-bit RGB (or RGB and unassociated alpha) rows, top
+// first, PackBits or no compression.
+#include <unistd.h>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "image_writer.h"
+#include "output_file.h"
+#include "picture_source.h"
+
+namespace {
+
+void set_fields(TIFF* tiff, const PictureSource<uint8_t>& source, bool compress, int samples) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(source.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(source.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compress ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(source.height));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (samples == 4) {
+        // Declared, so that every reader takes the fourth sample as straight alpha.
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+}
+
+bool write_rows(TIFF* tiff, const PictureSource<uint8_t>& source, int samples,
+                std::vector<uint8_t>& row) {
+    for (size_t y = 0; y < source.height; ++y) {
+        const uint8_t* in = source.pixel_row(y);
+        const uint8_t* alpha_in = samples == 4 ? source.alpha_row(y) : nullptr;
+        for (size_t x = 0; x < source.width; ++x) {
+            const uint8_t* p = in + x * source.pixel_step;
+            uint8_t* out = row.data() + x * samples;
+            out[0] = p[source.red()];
+            out[1] = p[1];
+            out[2] = p[source.blue()];
+            if (alpha_in != nullptr) out[3] = alpha_in[x * source.alpha_step];
+        }
+        if (TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) < 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int write_tiff_image(IMAGE_WRITER_ARGUMENTS) {
+    (void)comment;
+    (void)pixel_aspect;
+    PictureSource<uint8_t> source;
+    if (path == nullptr || *path == '\0' ||
+        !make_picture_source(pixels, pixel_step, alpha, alpha_step, width, height, flip, swap,
+                             UINT32_MAX, UINT32_MAX, source))
+        return 0;
+    const int samples = source.alpha != nullptr ? 4 : 3;
+    std::vector<uint8_t> row(source.width * samples);
+    OutputFile file;
+    if (!file.open(path) || std::fflush(file.stream()) != 0) return 0;
+    // libtiff closes the descriptor it is given; the file's own stays for the checked close.
+    const int descriptor = dup(fileno(file.stream()));
+    if (descriptor < 0) return 0;
+    TIFF* tiff = TIFFFdOpen(descriptor, path, "w");
+    if (tiff == nullptr) {
+        close(descriptor);
+        return 0;
+    }
+    set_fields(tiff, source, option != 0, samples);
+    bool written = write_rows(tiff, source, samples, row);
+    written = TIFFFlushData(tiff) == 1 && written;
+    written = TIFFFlush(tiff) == 1 && written;
+    TIFFClose(tiff);
+    if (!written) return 0;
+    return file.finish() ? 1 : 0;
+}
