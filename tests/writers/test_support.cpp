@@ -135,38 +135,51 @@ PixelBuffers writer_buffers(const Picture& picture, bool flip, bool swap) {
     return buffers;
 }
 
-Picture oiio_picture(const std::string& path, const std::string& options) {
-    Picture picture;
-    const std::string text =
-        command_output("oiiotool " + options + " --info --dumpdata '" + path + "' 2>/dev/null");
-    std::istringstream lines(text);
+std::vector<Picture> oiio_pictures(const std::vector<std::string>& paths,
+                                   const std::string& options) {
+    // Input options hold for the next file only, so each file gets them.
+    std::string command = "oiiotool --info --dumpdata";
+    for (const std::string& path : paths)
+        command += " " + options + " '" + path + "'";
+    std::istringstream lines(command_output(command + " 2>/dev/null"));
+    std::vector<Picture> pictures;
+    std::vector<int> channels;
     std::string line;
-    int channels = 0;
     while (std::getline(lines, line)) {
-        int w, h, n;
-        if (picture.width == 0 && line.find(" x ") != std::string::npos) {
-            const size_t colon = line.find(':');
-            if (colon != std::string::npos &&
-                std::sscanf(line.c_str() + colon + 1, "%d x %d, %d channel", &w, &h, &n) == 3) {
-                picture.width = w, picture.height = h, channels = n;
-            }
+        const size_t at = line.find("Pixel (");
+        if (at == std::string::npos) {
+            // A file's first line: "<path> : <w> x <h>, <n> channel, ..."
+            const size_t colon = line.find(" : ");
+            int w, h, n;
+            if (line.empty() || line[0] == ' ' || colon == std::string::npos ||
+                std::sscanf(line.c_str() + colon + 3, "%d x %d, %d channel", &w, &h, &n) != 3)
+                continue;
+            pictures.emplace_back();
+            pictures.back().width = w;
+            pictures.back().height = h;
+            channels.push_back(n);
             continue;
         }
-        const size_t at = line.find("Pixel (");
-        if (at == std::string::npos) continue;
+        if (pictures.empty()) continue;
         const size_t colon = line.find("):", at);
         std::istringstream values(line.substr(colon + 2));
         uint16_t pixel[4] = {0, 0, 0, 0};
-        for (int c = 0; c < channels && c < 4; ++c) {
-            unsigned value;
+        for (int c = 0; c < channels.back() && c < 4; ++c) {
+            unsigned value = 0;
             values >> value;
             pixel[c] = uint16_t(value);
         }
-        if (channels < 4) pixel[3] = 0;
-        picture.values.insert(picture.values.end(), pixel, pixel + 4);
+        pictures.back().values.insert(pictures.back().values.end(), pixel, pixel + 4);
     }
-    if (picture.values.size() != size_t(picture.width) * picture.height * 4) return Picture{};
-    return picture;
+    for (Picture& picture : pictures)
+        if (picture.values.size() != size_t(picture.width) * picture.height * 4)
+            picture = Picture{};
+    if (pictures.size() != paths.size()) pictures.assign(paths.size(), Picture{});
+    return pictures;
+}
+
+Picture oiio_picture(const std::string& path, const std::string& options) {
+    return oiio_pictures({path}, options).front();
 }
 
 Bytes ppm_of(const Picture& picture) {

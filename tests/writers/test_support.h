@@ -59,6 +59,9 @@ PixelBuffers writer_buffers(const Picture& picture, bool flip, bool swap);
 // Pixel values as OpenImageIO's oiiotool reads a file: one row of channel values per pixel,
 // rows from the top. Empty when it cannot read it.
 Picture oiio_picture(const std::string& path, const std::string& options = "");
+// The same for several files in one run of the program, in the order given.
+std::vector<Picture> oiio_pictures(const std::vector<std::string>& paths,
+                                   const std::string& options = "");
 
 // A portable pixmap of the picture's colour, for other programs to read.
 Bytes ppm_of(const Picture& picture);
