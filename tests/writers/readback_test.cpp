@@ -77,58 +77,6 @@ void expect_same_pixels(const Picture& decoded, const Picture& expected, bool al
                 }
 }
 
-// A reader of the PIC layout: header, channel packets, rows of colour then alpha data, each
-// plain or in mixed run-length packets.
-Picture read_pic(const Bytes& file) {
-    Picture picture;
-    if (file.size() < 108 || big32(file, 0) != 0x5380F634u) return picture;
-    const int width = int(big16(file, 92)), height = int(big16(file, 94));
-    struct Packet {
-        int type, channels;
-    };
-    std::vector<Packet> packets;
-    size_t at = 104;
-    for (bool chained = true; chained && at + 4 <= file.size(); at += 4) {
-        chained = file[at] == 1;
-        packets.push_back({file[at + 2], file[at + 3]});
-    }
-    picture.width = width;
-    picture.height = height;
-    picture.values.assign(size_t(width) * height * 4, 0);
-    for (int row = 0; row < height; ++row) {
-        for (const Packet& packet : packets) {
-            const int n = packet.channels == 0xE0 ? 3 : 1;
-            const int first = packet.channels == 0xE0 ? 0 : 3;
-            auto put = [&](int x, size_t from) {
-                for (int c = 0; c < n; ++c)
-                    picture.values[(size_t(row) * width + x) * 4 + first + c] = file.at(from + c);
-            };
-            if (packet.type == 0) {
-                for (int x = 0; x < width; ++x, at += n)
-                    put(x, at);
-                continue;
-            }
-            for (int x = 0; x < width;) {
-                const int head = file.at(at++);
-                if (head < 128) {
-                    for (int k = 0; k <= head; ++k, at += n)
-                        put(x++, at);
-                    continue;
-                }
-                int count = head - 127;
-                if (head == 128) {
-                    count = int(big16(file, at));
-                    at += 2;
-                }
-                for (int k = 0; k < count; ++k)
-                    put(x++, at);
-                at += n;
-            }
-        }
-    }
-    return at == file.size() ? picture : Picture{};
-}
-
 TEST(WriterReadback, LosslessFormatsDecodeToTheSamePixels) {
     ScratchFolder folder;
     const Picture bytes_picture = test_picture(37, 21);

@@ -67,3 +67,7 @@ std::vector<Picture> oiio_pictures(const std::vector<std::string>& paths,
 Bytes ppm_of(const Picture& picture);
 // The pixels of a binary portable pixmap (P6, 8-bit).
 Picture picture_of_ppm(const Bytes& ppm);
+
+// A reader of the PIC layout: header, channel packets, rows of colour then alpha data, each
+// plain or in mixed run-length packets. Empty when the file does not hold exactly that.
+Picture read_pic(const Bytes& file);
