@@ -49,13 +49,7 @@ int write_bmp_image(IMAGE_WRITER_ARGUMENTS) {
     OutputFile file;
     if (!file.open(path) || !write_bmp_header(file, source.width, source.height)) return 0;
     for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
-        const uint8_t* in = source.pixel_row(source.height - 1 - from_bottom);
-        for (size_t x = 0; x < source.width; ++x) {
-            const uint8_t* p = in + x * source.pixel_step;
-            row[3 * x + 0] = p[source.blue()];
-            row[3 * x + 1] = p[1];
-            row[3 * x + 2] = p[source.red()];
-        }
+        gather_row(source, source.height - 1 - from_bottom, row.data(), 3, order_bgr, false);
         if (!file.write(row.data(), row.size())) return 0;
     }
     if (!write_size_field(file, file_size_offset, file_size) ||

@@ -1,6 +1,7 @@
 // JPEG files through libjpeg's classic interface: RGB, the library's defaults, the given quality
 // with baseline tables, rows top first. A library error prints the library's message on standard
 // error and returns to the writer, which then gives up.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -23,9 +24,12 @@ struct ReturningErrorManager {
     std::longjmp(reinterpret_cast<ReturningErrorManager*>(info->err)->return_point, 1);
 }
 
-// Only plain data lives here, since the error exit jumps back into this frame.
+constexpr size_t rows_per_call = 16;
+
+// Only plain data lives here, since the error exit jumps back into this frame. `block` holds
+// rows_per_call rows of r, g, b.
 bool compress_rows(std::FILE* stream, const PictureSource<uint8_t>& source, int quality,
-                   uint8_t* row) {
+                   uint8_t* block) {
     jpeg_compress_struct info;
     ReturningErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
@@ -43,16 +47,20 @@ bool compress_rows(std::FILE* stream, const PictureSource<uint8_t>& source, int 
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
+    JSAMPROW rows[rows_per_call];
     while (info.next_scanline < info.image_height) {
-        const uint8_t* in = source.pixel_row(info.next_scanline);
-        for (size_t x = 0; x < source.width; ++x) {
-            const uint8_t* p = in + x * source.pixel_step;
-            row[3 * x + 0] = p[source.red()];
-            row[3 * x + 1] = p[1];
-            row[3 * x + 2] = p[source.blue()];
+        const size_t first = info.next_scanline;
+        const size_t count = std::min(rows_per_call, source.height - first);
+        for (size_t k = 0; k < count; ++k) {
+            uint8_t* row = block + k * source.width * 3;
+            // The library only reads the rows it is given.
+            if (source.rows_packed())
+                row = const_cast<uint8_t*>(source.pixel_row(first + k));
+            else
+                gather_row(source, first + k, row, 3, order_rgb, false);
+            rows[k] = row;
         }
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&info, rows, 1);
+        jpeg_write_scanlines(&info, rows, JDIMENSION(count));
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -71,9 +79,9 @@ int write_jpeg_image(IMAGE_WRITER_ARGUMENTS) {
                              JPEG_MAX_DIMENSION, JPEG_MAX_DIMENSION, source) ||
         source.width == 0 || source.height == 0)
         return 0;
-    std::vector<uint8_t> row(source.width * 3);
+    std::vector<uint8_t> block(source.width * 3 * rows_per_call);
     OutputFile file;
     if (!file.open(path)) return 0;
-    if (!compress_rows(file.stream(), source, option, row.data())) return 0;
+    if (!compress_rows(file.stream(), source, option, block.data())) return 0;
     return file.finish() ? 1 : 0;
 }

@@ -45,13 +45,13 @@ bool pic_write_header(OutputFile& file, const char* comment, float pixel_aspect,
     return file.seek(0) && file.write(header, pic_header_size + (with_alpha ? 8 : 4));
 }
 
-// Mixed run-length coding of one row of pixels of `n` bytes lying contiguous in `row`.
-class MixedEncoder {
+// Mixed run-length coding of one row of `count` pixels of N bytes lying contiguous in `row`.
+// Returns the end of what it put at `out`, which must hold count * (N + 1) bytes.
+template <size_t N> class MixedEncoder {
   public:
-    MixedEncoder(std::vector<uint8_t>& out, const uint8_t* row, size_t n)
-        : out_(out), row_(row), n_(n) {}
+    MixedEncoder(const uint8_t* row, uint8_t* out) : row_(row), out_(out) {}
 
-    void encode(size_t count) {
+    uint8_t* encode(size_t count) {
         size_t pending = 0; // pixels in the pending packet
         size_t start = 0;   // literal: its first pixel; run: its pixel
         bool run = false;
@@ -85,63 +85,69 @@ class MixedEncoder {
                 pending = 0;
             }
         }
-        if (pending == 0) return;
-        if (run)
-            emit_run(start, pending);
-        else
-            emit_literal(start, pending);
+        if (pending != 0) {
+            if (run)
+                emit_run(start, pending);
+            else
+                emit_literal(start, pending);
+        }
+        return out_;
     }
 
   private:
-    const uint8_t* pixel(size_t i) const { return row_ + i * n_; }
-    bool equal(size_t a, size_t b) const { return std::memcmp(pixel(a), pixel(b), n_) == 0; }
+    const uint8_t* pixel(size_t i) const { return row_ + i * N; }
+    bool equal(size_t a, size_t b) const {
+        const uint8_t *p = pixel(a), *q = pixel(b);
+        for (size_t c = 0; c < N; ++c)
+            if (p[c] != q[c]) return false;
+        return true;
+    }
     void emit_literal(size_t first, size_t count) {
-        out_.push_back(static_cast<uint8_t>(count - 1));
-        out_.insert(out_.end(), pixel(first), pixel(first + count));
+        *out_++ = static_cast<uint8_t>(count - 1);
+        std::memcpy(out_, pixel(first), count * N);
+        out_ += count * N;
     }
     void emit_run(size_t which, size_t count) {
         if (count <= 127) {
-            out_.push_back(static_cast<uint8_t>(count + 127));
+            *out_++ = static_cast<uint8_t>(count + 127);
         } else {
-            out_.push_back(128);
-            out_.push_back(static_cast<uint8_t>(count >> 8));
-            out_.push_back(static_cast<uint8_t>(count));
+            *out_++ = 128;
+            *out_++ = static_cast<uint8_t>(count >> 8);
+            *out_++ = static_cast<uint8_t>(count);
         }
-        out_.insert(out_.end(), pixel(which), pixel(which + 1));
+        std::memcpy(out_, pixel(which), N);
+        out_ += N;
     }
 
-    std::vector<uint8_t>& out_;
     const uint8_t* row_;
-    size_t n_;
+    uint8_t* out_;
 };
 
 bool pic_write_rows(OutputFile& file, const PictureSource<uint8_t>& source, bool compress) {
     const size_t width = source.width;
-    std::vector<uint8_t> colour(width * 3), alpha(source.alpha ? width : 0), encoded;
-    encoded.reserve(width * 4 + 4);
+    std::vector<uint8_t> colour(width * 3), alpha(source.alpha ? width : 0);
+    std::vector<uint8_t> encoded(width * 4 + 4);
     for (size_t row = 0; row < source.height; ++row) {
-        const uint8_t* pixels = source.pixel_row(row);
-        for (size_t x = 0; x < width; ++x) {
-            const uint8_t* p = pixels + x * source.pixel_step;
-            colour[3 * x + 0] = p[source.red()];
-            colour[3 * x + 1] = p[1];
-            colour[3 * x + 2] = p[source.blue()];
+        const uint8_t* colour_row = colour.data();
+        if (source.rows_packed())
+            colour_row = source.pixel_row(row);
+        else
+            gather_row(source, row, colour.data(), 3, order_rgb, false);
+        if (!compress) {
+            if (!file.write(colour_row, width * 3)) return false;
+        } else {
+            const uint8_t* end = MixedEncoder<3>(colour_row, encoded.data()).encode(width);
+            if (!file.write(encoded.data(), size_t(end - encoded.data()))) return false;
         }
-        if (source.alpha != nullptr) {
-            const uint8_t* a = source.alpha_row(row);
-            for (size_t x = 0; x < width; ++x)
-                alpha[x] = a[x * source.alpha_step];
-        }
-        for (const std::vector<uint8_t>* data : {&colour, &alpha}) {
-            if (data->empty()) continue;
-            const size_t n = data == &colour ? 3 : 1;
-            if (!compress) {
-                if (!file.write(data->data(), data->size())) return false;
-                continue;
-            }
-            encoded.clear();
-            MixedEncoder(encoded, data->data(), n).encode(width);
-            if (!file.write(encoded.data(), encoded.size())) return false;
+        if (source.alpha == nullptr) continue;
+        const uint8_t* a = source.alpha_row(row);
+        for (size_t x = 0; x < width; ++x)
+            alpha[x] = a[x * source.alpha_step];
+        if (!compress) {
+            if (!file.write(alpha.data(), width)) return false;
+        } else {
+            const uint8_t* end = MixedEncoder<1>(alpha.data(), encoded.data()).encode(width);
+            if (!file.write(encoded.data(), size_t(end - encoded.data()))) return false;
         }
     }
     return true;

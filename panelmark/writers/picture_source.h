@@ -26,7 +26,35 @@ template <class Value> struct PictureSource {
     }
     size_t red() const { return swap ? 2 : 0; }
     size_t blue() const { return swap ? 0 : 2; }
+    // Whether a row is already r, g, b values with nothing between pixels.
+    bool rows_packed() const { return pixel_step == 3 && !swap; }
 };
+
+// Copies row `row_from_top` into `out` as `out_step`-value pixels in the channel order `order`
+// (0 r, 1 g, 2 b for the three places), with the alpha value in place 3 when `with_alpha`.
+template <class Value, class Out>
+void gather_row(const PictureSource<Value>& source, size_t row_from_top, Out* out, size_t out_step,
+                const int (&order)[3], bool with_alpha) {
+    const Value* in = source.pixel_row(row_from_top);
+    const size_t step = source.pixel_step;
+    auto offset_of = [&](int channel) {
+        return channel == 1 ? size_t(1) : channel == 0 ? source.red() : source.blue();
+    };
+    const size_t c0 = offset_of(order[0]), c1 = offset_of(order[1]), c2 = offset_of(order[2]);
+    for (size_t x = 0; x < source.width; ++x, in += step, out += out_step) {
+        out[0] = static_cast<Out>(in[c0]);
+        out[1] = static_cast<Out>(in[c1]);
+        out[2] = static_cast<Out>(in[c2]);
+    }
+    if (!with_alpha) return;
+    const Value* alpha = source.alpha_row(row_from_top);
+    out -= out_step * source.width;
+    for (size_t x = 0; x < source.width; ++x, alpha += source.alpha_step, out += out_step)
+        out[3] = static_cast<Out>(*alpha);
+}
+
+constexpr int order_rgb[3] = {0, 1, 2};
+constexpr int order_bgr[3] = {2, 1, 0};
 
 // The writer arguments as a source, when they describe a picture the format can hold:
 // sizes within [0, max_width] x [0, max_height], steps that cover a pixel, pixels present.

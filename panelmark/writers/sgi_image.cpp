@@ -60,11 +60,6 @@ bool write_table(SgiImage& image, const uint32_t* entries, size_t count) {
     return write_tracked(image, bytes.data(), bytes.size());
 }
 
-void note_extremes(SgiImage& image, uint32_t value) {
-    if (value < image.minimum) image.minimum = value;
-    if (value > image.maximum) image.maximum = value;
-}
-
 // Where row (y, z) of the run-length data begins; false when the 32-bit tables cannot say it.
 bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     if (y >= image.y_size || z >= image.z_size) return true;
@@ -190,20 +185,28 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
     }
     const size_t count = image->x_size;
     uint8_t* work = image->work.data();
+    const bool one_byte = bytes == 1;
+    uint32_t lowest = image->minimum, highest = image->maximum;
+    for (size_t i = 0; i < count; ++i) {
+        // Verbatim 1-byte storage keeps the low byte, and so do its extremes.
+        const uint32_t value =
+            one_byte && sgi_verbatim(image->type) ? buffer[i] & 0xFFu : buffer[i];
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    image->minimum = lowest;
+    image->maximum = highest;
     size_t length;
     if (sgi_verbatim(image->type)) {
-        for (size_t i = 0; i < count; ++i) {
-            const uint16_t value = bytes == 1 ? uint16_t(buffer[i] & 0xFF) : buffer[i];
-            note_extremes(*image, value);
-            if (bytes == 1)
-                work[i] = static_cast<uint8_t>(value);
-            else
-                put_big16(work + 2 * i, value);
+        if (one_byte) {
+            for (size_t i = 0; i < count; ++i)
+                work[i] = static_cast<uint8_t>(buffer[i]);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                put_big16(work + 2 * i, buffer[i]);
         }
         length = count * bytes;
     } else {
-        for (size_t i = 0; i < count; ++i)
-            note_extremes(*image, buffer[i]);
         length = rle_compact(buffer, 2, work, bytes, count) * bytes;
         if (!record_row_extent(*image, length, y, z)) {
             say("putrow: error on write of row\n");

@@ -24,36 +24,44 @@ bool tga_write_header(OutputFile& file, size_t width, size_t height, bool with_a
     return file.write(header, sizeof header);
 }
 
-// Packs one row of `width` pixels of `n` bytes: runs of up to 128 equal pixels, and spans of up to
-// 128 pixels that are not followed by their equal.
-void tga_row_runs(std::vector<uint8_t>& out, const uint8_t* row, size_t width, size_t n) {
-    auto pixel = [&](size_t x) { return row + x * n; };
+// Packs one row of `width` pixels of N bytes: runs of up to 128 equal pixels, and spans of up to
+// 128 pixels that are not followed by their equal. Returns the end of what it put at `out`, which
+// must hold width * (N + 1) bytes.
+template <size_t N> uint8_t* tga_row_runs(uint8_t* out, const uint8_t* row, size_t width) {
+    auto equal = [&](size_t a, size_t b) {
+        for (size_t c = 0; c < N; ++c)
+            if (row[a * N + c] != row[b * N + c]) return false;
+        return true;
+    };
     auto run_at = [&](size_t x) {
         size_t length = 1;
-        while (x + length < width && length < tga_packet_limit &&
-               std::memcmp(pixel(x + length), pixel(x), n) == 0)
+        while (x + length < width && length < tga_packet_limit && equal(x + length, x))
             ++length;
         return length;
     };
     size_t x = 0;
     while (x < width) {
-        size_t length = run_at(x);
+        const size_t length = run_at(x);
         if (length >= 2) {
-            out.push_back(static_cast<uint8_t>(length + 127));
-            out.insert(out.end(), pixel(x), pixel(x) + n);
+            *out++ = static_cast<uint8_t>(length + 127);
+            std::memcpy(out, row + x * N, N);
+            out += N;
             x += length;
             continue;
         }
+        // A span of single pixels: it ends where a pixel equals the next one.
         const size_t first = x;
         size_t span = 1;
-        x += 1;
-        while (x < width && span < tga_packet_limit && run_at(x) == 1) {
+        ++x;
+        while (x < width && span < tga_packet_limit && !(x + 1 < width && equal(x, x + 1))) {
             ++span;
             ++x;
         }
-        out.push_back(static_cast<uint8_t>(span - 1));
-        out.insert(out.end(), pixel(first), pixel(first) + span * n);
+        *out++ = static_cast<uint8_t>(span - 1);
+        std::memcpy(out, row + first * N, span * N);
+        out += span * N;
     }
+    return out;
 }
 
 } // namespace
@@ -73,27 +81,16 @@ int write_tga_image(IMAGE_WRITER_ARGUMENTS) {
     if (!file.open(path) ||
         !tga_write_header(file, source.width, source.height, with_alpha, compress))
         return 0;
-    std::vector<uint8_t> row(source.width * n), encoded;
-    encoded.reserve(source.width * (n + 1) + 1);
+    std::vector<uint8_t> row(source.width * n), encoded(source.width * (n + 1) + 1);
     for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
-        const size_t from_top = source.height - 1 - from_bottom;
-        const uint8_t* pixels_in = source.pixel_row(from_top);
-        const uint8_t* alpha_in = with_alpha ? source.alpha_row(from_top) : nullptr;
-        for (size_t x = 0; x < source.width; ++x) {
-            const uint8_t* p = pixels_in + x * source.pixel_step;
-            uint8_t* out = row.data() + x * n;
-            out[0] = p[source.blue()];
-            out[1] = p[1];
-            out[2] = p[source.red()];
-            if (with_alpha) out[3] = alpha_in[x * source.alpha_step];
-        }
+        gather_row(source, source.height - 1 - from_bottom, row.data(), n, order_bgr, with_alpha);
         if (!compress) {
             if (!file.write(row.data(), row.size())) return 0;
             continue;
         }
-        encoded.clear();
-        tga_row_runs(encoded, row.data(), source.width, n);
-        if (!file.write(encoded.data(), encoded.size())) return 0;
+        uint8_t* end = with_alpha ? tga_row_runs<4>(encoded.data(), row.data(), source.width)
+                                  : tga_row_runs<3>(encoded.data(), row.data(), source.width);
+        if (!file.write(encoded.data(), size_t(end - encoded.data()))) return 0;
     }
     return file.finish() ? 1 : 0;
 }

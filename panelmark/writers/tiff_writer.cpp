@@ -32,16 +32,7 @@ void set_fields(TIFF* tiff, const PictureSource<uint8_t>& source, bool compress,
 bool write_rows(TIFF* tiff, const PictureSource<uint8_t>& source, int samples,
                 std::vector<uint8_t>& row) {
     for (size_t y = 0; y < source.height; ++y) {
-        const uint8_t* in = source.pixel_row(y);
-        const uint8_t* alpha_in = samples == 4 ? source.alpha_row(y) : nullptr;
-        for (size_t x = 0; x < source.width; ++x) {
-            const uint8_t* p = in + x * source.pixel_step;
-            uint8_t* out = row.data() + x * samples;
-            out[0] = p[source.red()];
-            out[1] = p[1];
-            out[2] = p[source.blue()];
-            if (alpha_in != nullptr) out[3] = alpha_in[x * source.alpha_step];
-        }
+        gather_row(source, y, row.data(), size_t(samples), order_rgb, samples == 4);
         if (TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) < 0) return false;
     }
     return true;
