@@ -99,8 +99,8 @@ void prepare_tool_inputs() {
                     "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                 rgba.data(), rgba.size());
     write_bytes(folder() + "/in.rgb", "", f.pixels.data(), f.pixels.size());
-    write_tiff_image((folder() + "/in.tif").c_str(), "", 1.0f, f.pixels.data(), 3, nullptr, 1,
-                     side, side, 0, 0, 0);
+    write_tiff_image((folder() + "/in.tif").c_str(), "", 1.0f, f.pixels.data(), 3, nullptr, 1, side,
+                     side, 0, 0, 0);
     write_tiff_image((folder() + "/in_alpha.tif").c_str(), "", 1.0f, f.pixels.data(), 3,
                      f.alpha.data(), 1, side, side, 0, 0, 0);
 }
@@ -122,7 +122,7 @@ const Entry entries[] = {
     {"TGA", "plain", write_tga_image, ".tga", false, false, 0,
      "convert {d}/in.ppm -compress None {d}/out.tga"},
     {"TGA", "run-length", write_tga_image, ".tga", false, false, 1,
-     "ppmtotga -rgb -rle {d}/in.ppm > {d}/out.tga"},
+     "ppmtotga -rgb {d}/in.ppm > {d}/out.tga"},
     {"TGA", "run-length, alpha", write_tga_image, ".tga", false, true, 1,
      "convert {d}/in.pam -compress RLE {d}/out.tga"},
     {"TIFF", "plain", write_tiff_image, ".tif", false, false, 0,
@@ -140,7 +140,8 @@ const Entry entries[] = {
     {"YUV", "4:2:2", write_yuv_image, ".yuv", false, false, 0,
      "ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 2048x2048 -i {d}/in.rgb -pix_fmt uyvy422 "
      "-f rawvideo {d}/out.yuv"},
-    {"BMP", "24-bit", write_bmp_image, ".bmp", false, false, 0, "ppmtobmp {d}/in.ppm > {d}/out.bmp"},
+    {"BMP", "24-bit", write_bmp_image, ".bmp", false, false, 0,
+     "ppmtobmp {d}/in.ppm > {d}/out.bmp"},
     {"SGI", "verbatim", write_sgi_image, ".sgi", false, false, 0,
      "pnmtosgi -verbatim {d}/in.ppm > {d}/out.sgi"},
     {"SGI", "run-length", write_sgi_image, ".sgi", false, false, 1,
@@ -171,7 +172,8 @@ void ours(benchmark::State& state, const Entry* entry) {
                           entry->option, 0, 0) != 1)
             state.SkipWithError("the writer failed");
     }
-    state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void tool(benchmark::State& state, const Entry* entry) {
@@ -179,7 +181,8 @@ void tool(benchmark::State& state, const Entry* entry) {
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("the tool failed");
     }
-    state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Keeps every run's rate for the table at the end.

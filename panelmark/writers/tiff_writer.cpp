@@ -20,7 +20,8 @@ void set_fields(TIFF* tiff, const PictureSource<uint8_t>& source, bool compress,
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(source.height));
+    // One strip; a picture without rows has none, and the library takes no count of 0.
+    if (source.height > 0) TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(source.height));
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (samples == 4) {
         // Declared, so that every reader takes the fourth sample as straight alpha.
