@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,18 +49,30 @@ bool OutputFile::open(const std::string& target, Buffering buffering) {
     int descriptor = -1;
     struct stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // A link to a file stays a link: the file it names is the one replaced.
+    struct stat link;
+    if (exists && S_ISREG(existing.st_mode) && ::lstat(target.c_str(), &link) == 0 &&
+        S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+            target_ = resolved;
+            std::free(resolved);
+        }
+    }
     if (exists && !S_ISREG(existing.st_mode)) {
         descriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } else {
-        const std::string folder = folder_of(target);
+        const std::string folder = folder_of(target_);
         for (unsigned attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
             temporary_ = temporary_name(folder, attempt);
             descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor < 0 && errno != EEXIST) break;
         }
         if (descriptor < 0) temporary_.clear();
-        // The replacement keeps the permissions of the file it replaces.
-        if (descriptor >= 0 && exists) (void)::fchmod(descriptor, existing.st_mode & 07777);
+        // The replacement keeps the owner and permissions of the file it replaces, where it may.
+        if (descriptor >= 0 && exists) {
+            (void)::fchown(descriptor, existing.st_uid, existing.st_gid);
+            (void)::fchmod(descriptor, existing.st_mode & 07777);
+        }
     }
     if (descriptor < 0) return false;
     file_ = ::fdopen(descriptor, "wb");

@@ -175,6 +175,19 @@ TEST(WriterFaults, ReplacingAFileKeepsItsPermissions) {
     EXPECT_EQ(replaced[2], 10); // a run-length TGA in its place
 }
 
+TEST(WriterFaults, ALinkStaysALink) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir(folder.file("real").c_str(), 0755), 0);
+    write_file(folder.file("real/picture.tga"), previous_content);
+    ASSERT_EQ(symlink("real/picture.tga", folder.file("link.tga").c_str()), 0);
+    ASSERT_EQ(write_picture(fault_cases[1], folder.file("link.tga"), 16), 1);
+    struct stat link;
+    ASSERT_EQ(lstat(folder.file("link.tga").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(read_file(folder.file("real/picture.tga")).at(2), 10);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"link.tga", "real"}));
+}
+
 TEST(WriterFaults, AFolderInThePlaceOfTheFileStays) {
     ScratchFolder folder;
     const std::string target = folder.file("taken.bmp");
