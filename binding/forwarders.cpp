@@ -36,13 +36,19 @@ template <class Result> std::atomic<void*>& entry(int number) {
 
 // Steps 2 to 4 of a resolution; null when the name is missing, after saying so.
 void* resolve(std::atomic<void*>& slot, const char* name) {
-    ModuleHandle module = host_module.load(std::memory_order_acquire);
+    ModuleHandle module = host_module.load();
     if (module == nullptr) {
         module = find_host_module();
-        host_module.store(module, std::memory_order_release);
+        host_module.store(module);
     }
     void* address = function_address(module, name);
-    slot.store(address, std::memory_order_release);
+    slot.store(address);
+    // A new handle given meanwhile empties the slot after this store, or was given before the
+    // check below: then the previous module's address must not stay in the slot.
+    if (host_module.load() != module) {
+        void* kept = address;
+        slot.compare_exchange_strong(kept, nullptr);
+    }
     if (address == nullptr) std::fprintf(stderr, "dlsym failed %s\n", name);
     return address;
 }
@@ -68,10 +74,10 @@ ModuleHandle find_host_module() {
 }
 
 int DLL_SetModuleHandle(ModuleHandle module) {
-    host_module.store(module, std::memory_order_release);
+    host_module.store(module);
     for (int i = 0; i < table_size; ++i) {
-        integer_entries[i].store(nullptr, std::memory_order_release);
-        floating_entries[i].store(nullptr, std::memory_order_release);
+        integer_entries[i].store(nullptr);
+        floating_entries[i].store(nullptr);
     }
     return 0;
 }

@@ -145,3 +145,28 @@ TEST(Binding, ManyThreadsResolveOneNameAtOnce) {
         EXPECT_EQ(right.load(), 16);
     }
 }
+
+// Threads keep resolving one name while new handles are given: once the last handle is given,
+// no address of an earlier module may stay behind.
+TEST(Binding, AHandleGivenDuringResolutionsLeavesNoAddressOfTheEarlierModule) {
+    int stale_rounds = 0;
+    for (int round = 0; round < 300; ++round) {
+        DLL_SetModuleHandle(standalone().handle);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                while (!stop.load())
+                    get_no_threads();
+            });
+        }
+        for (int handover = 1; handover <= 21; ++handover) {
+            DLL_SetModuleHandle(handover % 2 ? preview().handle : standalone().handle);
+        }
+        stop = true;
+        for (auto& thread : threads)
+            thread.join();
+        if (get_no_threads() != STUB_PREVIEW) ++stale_rounds;
+    }
+    EXPECT_EQ(stale_rounds, 0);
+}
