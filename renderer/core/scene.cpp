@@ -105,7 +105,7 @@ OptionSettings options(const json& o) {
     allow_only(o, where,
                {"trace", "max_reflection_depth", "max_trace_depth", "shadow_mode",
                 "reduced_shading", "reduced_shading_a", "reduced_shading_b", "samples", "threads",
-                "seed", "thread_number_offset", "photons"});
+                "seed", "thread_number_offset", "photons", "photon_count", "photon_radius"});
     OptionSettings r;
     if (o.contains("trace")) r.trace = boolean(o["trace"], where + ".trace");
     if (o.contains("max_reflection_depth"))
@@ -131,6 +131,11 @@ OptionSettings options(const json& o) {
     if (o.contains("thread_number_offset"))
         r.thread_number_offset = integer(o["thread_number_offset"], where);
     if (o.contains("photons")) r.photons = boolean(o["photons"], where + ".photons");
+    if (o.contains("photon_count")) r.photon_count = integer(o["photon_count"], where);
+    if (r.photon_count < 1 || r.photon_count > 10000000)
+        fail(where + ".photon_count", "must lie in 1..10000000");
+    if (o.contains("photon_radius")) r.photon_radius = number(o["photon_radius"], where);
+    if (!(r.photon_radius > 0)) fail(where + ".photon_radius", "must be positive");
     return r;
 }
 

@@ -40,6 +40,8 @@ struct OptionSettings {
     unsigned seed = 1;
     int thread_number_offset = 0; // added to each thread's number (tests set high bits)
     bool photons = false;         // run a photon pass before the frame
+    int photon_count = 20000;     // photons sent from the point lights together
+    float photon_radius = 0.25f;  // of the irradiance gather
 };
 
 struct ShaderInstanceSettings {

@@ -13,6 +13,7 @@
 #include "image_texture.h"
 #include "locks.h"
 #include "mesh.h"
+#include "photons.h"
 #include "random.h"
 #include "records.h"
 #include "scene.h"
@@ -117,7 +118,7 @@ struct Host {
     std::vector<ThreadSlot> thread_slots;
     ShaderInstance* environment = nullptr;
     std::vector<ShaderInstance*> lens, output;
-    std::vector<std::unique_ptr<CheckedLock>> locks;
+    std::unique_ptr<PhotonMap> photon_map; // after a photon pass
     bool initialised = false;
 
     ShaderInstance* instance(Tag tag);

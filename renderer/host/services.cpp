@@ -192,11 +192,28 @@ using namespace stand_in;
 HOST_MESSAGE(mi_info, "info")
 HOST_MESSAGE(mi_warning, "warning")
 HOST_MESSAGE(mi_error, "error")
-#if SHADER_INTERFACE_NEWER
 HOST_MESSAGE(mi_progress, "progress")
 HOST_MESSAGE(mi_fatal, "fatal")
 HOST_MESSAGE(mi_debug, "debug")
 HOST_MESSAGE(mi_vdebug, "debug")
+#if SHADER_INTERFACE_OLDER
+// The coded forms put the code before the text.
+#define HOST_CODED_MESSAGE(name, kind)                                                             \
+    void name(int code, const char* format, ...) {                                                 \
+        va_list arguments;                                                                         \
+        va_start(arguments, format);                                                               \
+        va_list copy;                                                                              \
+        va_copy(copy, arguments);                                                                  \
+        const int length = format ? std::vsnprintf(nullptr, 0, format, copy) : 0;                  \
+        va_end(copy);                                                                              \
+        std::string text(length > 0 ? length : 0, '\0');                                           \
+        if (format) std::vsnprintf(text.data(), text.size() + 1, format, arguments);               \
+        va_end(arguments);                                                                         \
+        report(kind, std::to_string(code) + ": " + text);                                          \
+    }
+HOST_CODED_MESSAGE(mi_nfatal, "fatal")
+HOST_CODED_MESSAGE(mi_nerror, "error")
+HOST_CODED_MESSAGE(mi_nwarning, "warning")
 #endif
 
 // ---- memory ----
@@ -214,11 +231,6 @@ void mi_mem_release(void* block) {
     record_call("mi_mem_release", nullptr);
     if (!release(block)) report("error", "mi_mem_release: not a block of the renderer's");
 }
-void mi_mem_check() {}
-void mi_mem_dump(int) {
-    report("info", "memory: " + std::to_string(live_allocations()) + " blocks, " +
-                       std::to_string(live_bytes()) + " bytes live");
-}
 #else
 void* mi_mem_int_allocate(const char* file, int line, int size) {
     record_call("mi_mem_int_allocate", nullptr, file, line, size);
@@ -232,7 +244,60 @@ void mi_mem_int_release(const char* file, int line, void* block) {
 }
 #endif
 
+void mi_mem_check() {}
+void mi_mem_dump(int) {
+    report("info", "memory: " + std::to_string(live_allocations()) + " blocks, " +
+                       std::to_string(live_bytes()) + " bytes live");
+}
+#if SHADER_INTERFACE_OLDER
+void* mi_mem_int_reallocate(const char* file, int line, void* block, int size) {
+    record_call("mi_mem_int_reallocate", nullptr, file, line, size);
+    return size < 0 ? nullptr : reallocate(block, static_cast<size_t>(size));
+}
+char* mi_mem_int_strdup(const char* file, int line, const char* text) {
+    record_call("mi_mem_int_strdup", nullptr, file, line);
+    if (!text) return nullptr;
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(allocate(length + 1));
+    if (copy) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+int mi_mem_getsize() {
+    return static_cast<int>(std::min<size_t>(live_bytes(), 0x7fffffff));
+}
+#endif
+
 // ---- threads and locks ----
+
+namespace stand_in {
+namespace {
+bool make_lock(RendererLock* lock) {
+    if (!lock) return false;
+    std::lock_guard<std::mutex> hold(lock_registry_guard);
+    lock_registry.push_back(std::make_unique<CheckedLock>());
+    *lock = lock_registry.back().get();
+    return true;
+}
+bool take_lock(RendererLock* lock, const char* name) {
+    if (!lock || !*lock) {
+        report("error", std::string(name) + ": the lock was never initialised");
+        return false;
+    }
+    if (!static_cast<CheckedLock*>(*lock)->lock()) {
+        report("error", std::string(name) + ": this thread holds the lock already");
+        return false;
+    }
+    return true;
+}
+bool give_lock(RendererLock* lock, const char* name) {
+    if (!lock || !*lock || !static_cast<CheckedLock*>(*lock)->unlock()) {
+        report("error", std::string(name) + ": this thread does not hold the lock");
+        return false;
+    }
+    return true;
+}
+} // namespace
+} // namespace stand_in
 
 #if SHADER_INTERFACE_NEWER
 int get_no_threads() {
@@ -244,31 +309,29 @@ int get_no_procs() {
 }
 int atomic_init(RendererLock* lock) {
     record_call("atomic_init", nullptr);
-    if (!lock) return 0;
-    std::lock_guard<std::mutex> hold(lock_registry_guard);
-    lock_registry.push_back(std::make_unique<CheckedLock>());
-    *lock = lock_registry.back().get();
-    return 1;
+    return make_lock(lock) ? 1 : 0;
 }
 int atomic_lock(RendererLock* lock) {
-    if (!lock || !*lock) {
-        report("error", "atomic_lock: the lock was never initialised");
-        return 0;
-    }
-    if (!static_cast<CheckedLock*>(*lock)->lock()) {
-        report("error", "atomic_lock: this thread holds the lock already");
-        return 0;
-    }
-    return 1;
+    return take_lock(lock, "atomic_lock") ? 1 : 0;
 }
 int atomic_clear(RendererLock* lock) {
-    if (!lock || !*lock || !static_cast<CheckedLock*>(*lock)->unlock()) {
-        report("error", "atomic_clear: this thread does not hold the lock");
-        return 0;
-    }
-    return 1;
+    return give_lock(lock, "atomic_clear") ? 1 : 0;
 }
 #else
+void mi_init_lock(RendererLock* lock) {
+    record_call("mi_init_lock", nullptr);
+    make_lock(lock);
+}
+// Locks live until the process ends; deleting one only forgets it.
+void mi_delete_lock(RendererLock* lock) {
+    if (lock) *lock = nullptr;
+}
+void mi_lock(RendererLock* lock, int) {
+    take_lock(lock, "mi_lock");
+}
+void mi_unlock(RendererLock* lock, int) {
+    give_lock(lock, "mi_unlock");
+}
 int mi_par_localvpu() {
     Host* host = host_or_null();
     const int index = current_thread_index();
@@ -292,7 +355,6 @@ void mi_db_unpin(Tag tag) {
     record_call("mi_db_unpin", nullptr, tag);
     if (Host* host = host_or_null()) host->database.unpin(tag);
 }
-#if SHADER_INTERFACE_NEWER
 void mi_db_flush(Tag) {}
 int mi_db_type(Tag tag) {
     Host* host = host_or_null();
@@ -300,7 +362,6 @@ int mi_db_type(Tag tag) {
     if (!host || !host->database.kind(tag, kind)) return 0;
     return static_cast<int>(kind) + 1;
 }
-#endif
 
 // ---- directions, lights and shading models ----
 
@@ -340,9 +401,6 @@ double mi_blinn_specular(double exponent, RenderState* state, Vector3* to_light)
     record_call("mi_blinn_specular", state, exponent, to_light);
     return blinn_phong(exponent, state, to_light);
 }
-double mi_fresnel(double n1, double n2, double t1, double t2) {
-    return fresnel_factor(n1, n2, t1, t2);
-}
 double mi_fresnel_reflection(RenderState* state, double ior_in, double ior_out) {
     record_call("mi_fresnel_reflection", state, ior_in, ior_out);
     return fresnel_for(state, ior_in, ior_out);
@@ -365,6 +423,10 @@ float mi_blinn_specular(Vector3* incoming, Vector3* to_light, Vector3* normal, f
     return d * d * g * f / nv;
 }
 #endif
+
+Real mi_fresnel(Real n1, Real n2, Real t1, Real t2) {
+    return static_cast<Real>(fresnel_factor(n1, n2, t1, t2));
+}
 
 int mi_fresnel_specular(float* reflected_part, float* transmitted_part, Real exponent,
                         RenderState* state, Vector3* to_light, Real ior_in, Real ior_out) {
@@ -412,7 +474,6 @@ int mi_lookup_color_texture(Color* color, RenderState* state, Tag tag, Vector3* 
     return 0;
 }
 
-#if SHADER_INTERFACE_NEWER
 int mi_lookup_scalar_texture(float* value, RenderState* state, Tag tag, Vector3* coordinate) {
     record_call("mi_lookup_scalar_texture", state, tag, coordinate);
     Host* host = host_or_null();
@@ -442,7 +503,6 @@ int mi_lookup_vector_texture(Vector3* value, RenderState* state, Tag tag, Vector
         return call_texture_shader(*shader, value, state, coordinate);
     return 0;
 }
-#endif
 
 int mi_texture_info(Tag tag, int* width, int* height, void** parameters) {
     record_call("mi_texture_info", nullptr, tag);
@@ -546,7 +606,6 @@ SPACE_FUNCTION(mi_vector_to_camera, vector, Transform{})
 SPACE_FUNCTION(mi_vector_from_camera, vector, Transform{})
 SPACE_FUNCTION(mi_vector_to_world, vector, to_world())
 SPACE_FUNCTION(mi_vector_from_object, vector, from_object(state))
-#if SHADER_INTERFACE_NEWER
 SPACE_FUNCTION(mi_point_from_world, point, from_world())
 SPACE_FUNCTION(mi_vector_to_object, vector, to_object(state))
 SPACE_FUNCTION(mi_vector_from_world, vector, from_world())
@@ -576,7 +635,7 @@ void mi_matrix_prod(float* out, const float* a, const float* b) {
     const Transform product = matrix_of(a) * matrix_of(b);
     std::memcpy(out, product.m, sizeof product.m);
 }
-void mi_matrix_rotate(float* matrix, double x, double y, double z) {
+void mi_matrix_rotate(float* matrix, Real x, Real y, Real z) {
     const double to_degrees = 180.0 / M_PI;
     const Transform r =
         rotation_degrees({static_cast<float>(x * to_degrees), static_cast<float>(y * to_degrees),
@@ -584,6 +643,7 @@ void mi_matrix_rotate(float* matrix, double x, double y, double z) {
     std::memcpy(matrix, r.m, sizeof r.m);
 }
 
+#if SHADER_INTERFACE_NEWER
 // ---- noise ----
 
 double mi_noise_1d(double x) {
@@ -628,9 +688,13 @@ double mi_unoise_3d(Vector3* p) {
 NOISE_GRADIENTS(mi_noise, noise_in_unit)
 NOISE_GRADIENTS(mi_unoise, unoise_in_unit)
 
-double mi_spline(double t, int n, float* values) {
-    return catmull_rom(t, n, values);
+#endif
+
+Real mi_spline(Real t, int n, float* values) {
+    return static_cast<Real>(catmull_rom(t, n, values));
 }
+
+#if SHADER_INTERFACE_NEWER
 
 // ---- random numbers ----
 
@@ -682,6 +746,43 @@ int img_write(void*, void*) {
 
 float mi_random() {
     return static_cast<float>(thread_random().uniform());
+}
+float mi_par_random(RenderState*) {
+    return static_cast<float>(thread_random().uniform());
+}
+float mi_erandom(unsigned short* state) {
+    return state ? static_cast<float>(erand48_step(state)) : 0.0f;
+}
+void mi_srandom(int seed) {
+    thread_random().seed(static_cast<uint64_t>(seed));
+}
+
+// The raster position a point in internal space projects to.
+void mi_point_to_raster(RenderState* state, Vector3* out, Vector3* in) {
+    const CameraRecord* camera = state && state->camera ? state->camera : nullptr;
+    const Vector3 p = *in;
+    if (!camera || p.z >= 0) {
+        *out = Vector3{0, 0, p.z};
+        return;
+    }
+    const float scale = camera->focal_length / -p.z;
+    out->x = (p.x * scale / camera->aperture + 0.5f) * camera->x_resolution;
+    out->y = (p.y * scale * camera->aspect / camera->aperture + 0.5f) * camera->y_resolution;
+    out->z = p.z;
+}
+
+const char* mi_shader_info(RenderState* state) {
+    Host* host = host_or_null();
+    ShaderInstance* s = host && state && state->current_shader
+                            ? host->instance(state->current_shader->instance)
+                            : nullptr;
+    return s ? s->shader.c_str() : nullptr;
+}
+
+int mi_instance_info(RenderState*, void** a, void** b, void** c, void** d) {
+    for (void** out : {a, b, c, d})
+        if (out) *out = nullptr;
+    return 0; // the stand-in keeps no instance data for shaders
 }
 
 int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {

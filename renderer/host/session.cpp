@@ -468,6 +468,7 @@ void Session::render(int frame) {
     Host& host = *active;
     host.camera.frame_number = frame;
     host.buffers.resize(host.camera.x_resolution, host.camera.y_resolution);
+    if (host.scene.options.photons) photon_pass(host);
     std::function<void(int, int)> progress;
     if (host.settings.progress) progress = progress_bar;
     run_tiles(
