@@ -76,15 +76,6 @@ void flush_pending_row(SgiImage&) {
     // These writers put whole rows; nothing is ever pending.
 }
 
-void put_item(uint8_t*& out, int item_size, uint16_t item) {
-    if (item_size == 1) {
-        *out++ = static_cast<uint8_t>(item);
-    } else {
-        put_big16(out, item);
-        out += 2;
-    }
-}
-
 } // namespace
 
 SgiImage* iopen(const char* file_name, const char* mode, uint16_t type, int dimension, int x_size,
@@ -186,13 +177,18 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
     const size_t count = image->x_size;
     uint8_t* work = image->work.data();
     const bool one_byte = bytes == 1;
-    uint32_t lowest = image->minimum, highest = image->maximum;
+    // Verbatim 1-byte storage keeps the low byte, and so do its extremes.
+    const uint16_t mask = one_byte && sgi_verbatim(image->type) ? 0xFF : 0xFFFF;
+    uint16_t row_lowest = 0xFFFF, row_highest = 0;
     for (size_t i = 0; i < count; ++i) {
-        // Verbatim 1-byte storage keeps the low byte, and so do its extremes.
-        const uint32_t value =
-            one_byte && sgi_verbatim(image->type) ? buffer[i] & 0xFFu : buffer[i];
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
+        const uint16_t value = buffer[i] & mask;
+        row_lowest = std::min(row_lowest, value);
+        row_highest = std::max(row_highest, value);
+    }
+    uint32_t lowest = image->minimum, highest = image->maximum;
+    if (count > 0) {
+        lowest = std::min<uint32_t>(lowest, row_lowest);
+        highest = std::max<uint32_t>(highest, row_highest);
     }
     image->minimum = lowest;
     image->maximum = highest;
@@ -257,22 +253,32 @@ int iclose(SgiImage* image) {
     return result;
 }
 
-size_t rle_compact(const uint16_t* values, int value_size, uint8_t* out, int item_size,
-                   size_t count) {
-    (void)value_size; // values are always held as 16-bit numbers
+namespace {
+
+// rle_compact with items of ItemSize bytes.
+template <int ItemSize> size_t compact_items(const uint16_t* values, uint8_t* out, size_t count) {
+    auto put = [&out](uint16_t item) {
+        if constexpr (ItemSize == 1) {
+            *out++ = static_cast<uint8_t>(item);
+        } else {
+            put_big16(out, item);
+            out += 2;
+        }
+    };
     uint8_t* const begin = out;
     constexpr size_t packet_limit = 126;
     size_t s = 0;
     while (s < count) {
+        // The literal part ends where three equal values begin, or two before the end.
         size_t i = s + 2;
         while (i < count && !(values[i - 2] == values[i - 1] && values[i - 1] == values[i]))
             ++i;
         i -= 2;
         for (size_t first = s; first < i;) {
             const size_t k = std::min(packet_limit, i - first);
-            put_item(out, item_size, static_cast<uint16_t>(0x80 + k));
+            put(static_cast<uint16_t>(0x80 + k));
             for (size_t j = 0; j < k; ++j)
-                put_item(out, item_size, values[first + j]);
+                put(values[first + j]);
             first += k;
         }
         const uint16_t c = values[i];
@@ -281,12 +287,21 @@ size_t rle_compact(const uint16_t* values, int value_size, uint8_t* out, int ite
             ++j;
         for (size_t left = j - i; left > 0;) {
             const size_t k = std::min(packet_limit, left);
-            put_item(out, item_size, static_cast<uint16_t>(k));
-            put_item(out, item_size, c);
+            put(static_cast<uint16_t>(k));
+            put(c);
             left -= k;
         }
         s = j;
     }
-    put_item(out, item_size, 0);
-    return static_cast<size_t>(out - begin) / static_cast<size_t>(item_size);
+    put(0);
+    return static_cast<size_t>(out - begin) / ItemSize;
+}
+
+} // namespace
+
+size_t rle_compact(const uint16_t* values, int value_size, uint8_t* out, int item_size,
+                   size_t count) {
+    (void)value_size; // values are always held as 16-bit numbers
+    return item_size == 1 ? compact_items<1>(values, out, count)
+                          : compact_items<2>(values, out, count);
 }
