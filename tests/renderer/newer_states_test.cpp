@@ -458,3 +458,38 @@ TEST_F(NewerStates, LifecycleRunsInitsBeforeAndExitsAfterRendering) {
     EXPECT_EQ(lifecycle, expected);
     EXPECT_EQ(init_instance_tag, session.tag("card"));
 }
+
+// ---- the renderer's lock across render threads ----
+
+namespace {
+RendererLock counter_lock = nullptr;
+long guarded_counter = 0; // touched only under the lock
+int counting_material(Color* result, RenderState*, void*) {
+    if (atomic_lock(&counter_lock)) {
+        ++guarded_counter;
+        atomic_clear(&counter_lock);
+    }
+    *result = Color{1, 1, 1, 1};
+    return 1;
+}
+void counting_init(RenderState*, void* parameters, int*) {
+    if (!parameters) atomic_init(&counter_lock);
+}
+} // namespace
+
+TEST_F(NewerStates, TheLockKeepsRenderThreadsApart) {
+    guarded_counter = 0;
+    Session session;
+    session.provide_shader("count", provided(counting_material, "{\"parameters\": []}",
+                                             reinterpret_cast<void*>(counting_init)));
+    session.load(scene(R"({
+      "generation": "newer", "camera": {"resolution": [48, 48]}, "options": {"threads": 6},
+      "shaders": {"m": {"shader": "count"}},
+      "objects": [{"name": "card", "shape": "quad", "material": "m",
+                   "corners": [[-1, -1, -1], [1, -1, -1], [1, 1, -1], [-1, 1, -1]]}]
+    })"));
+    session.init();
+    session.render(1);
+    session.exit();
+    EXPECT_EQ(guarded_counter, 48 * 48);
+}
