@@ -337,6 +337,11 @@ void Session::load(const Scene& scene) {
 #endif
     }
     if (!scene.environment.empty()) host.environment = host.shaders_by_name.at(scene.environment);
+    if (!scene.camera.volume.empty()) {
+        ShaderInstance* volume = host.shaders_by_name.at(scene.camera.volume);
+        volume->used_as_volume = true;
+        host.camera.camera_volume = volume->tag;
+    }
     for (const std::string& l : scene.lens)
         host.lens.push_back(host.shaders_by_name.at(l));
     for (const std::string& l : scene.output)
