@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders a scene with the render command and compares the picture with a reference.
 #   render_and_compare.sh RENDER SCENE.json REFERENCE.png FRAME TOLERANCE [render options...]
-# TOLERANCE is the largest channel difference (0 to 1) any pixel may show. With the environment
-# variable UPDATE_REFERENCES=1 the rendered picture becomes the reference instead.
+# TOLERANCE is the largest channel difference (0 to 1) any pixel may show. A reference is made by
+# rendering the scene with the render command once and checking the picture by eye.
 set -euo pipefail
 render=$1
 scene=$2
@@ -17,9 +17,4 @@ trap 'rm -rf "$work"' EXIT
     exit 1
 }
 picture="$work/$(basename "$scene" .json).$frame.png"
-if [ "${UPDATE_REFERENCES:-0}" = 1 ]; then
-    cp "$picture" "$reference"
-    echo "reference updated: $reference"
-    exit 0
-fi
 idiff -fail "$tolerance" "$reference" "$picture"

@@ -1,7 +1,7 @@
 # add_render_test(NAME SCENE REFERENCE [FRAME n] [TOLERANCE t] [OPTIONS render options...])
 # A test that renders SCENE with the render command and compares the picture with REFERENCE
 # (idiff, largest channel difference TOLERANCE, default 0.004). Libraries come from the build
-# tree's lib folder. Set UPDATE_REFERENCES=1 in the environment to write the reference instead.
+# tree's lib folder.
 function(add_render_test name scene reference)
     cmake_parse_arguments(RENDER "" "FRAME;TOLERANCE" "OPTIONS" ${ARGN})
     if(NOT RENDER_FRAME)
