@@ -75,9 +75,9 @@ std::vector<std::string> names(const json& value, const std::string& where) {
 
 CameraSettings camera(const json& c) {
     const std::string where = "camera";
-    allow_only(
-        c, where,
-        {"position", "look_at", "up", "focal_length", "aperture", "aspect", "resolution", "frame"});
+    allow_only(c, where,
+               {"position", "look_at", "up", "focal_length", "aperture", "aspect", "resolution",
+                "frame", "volume"});
     CameraSettings r;
     if (c.contains("position")) r.position = vector3(c["position"], where + ".position");
     if (c.contains("look_at")) r.look_at = vector3(c["look_at"], where + ".look_at");
@@ -95,6 +95,7 @@ CameraSettings camera(const json& c) {
             fail(where + ".resolution", "each side must lie in 1..16384");
     }
     if (c.contains("frame")) r.frame = integer(c["frame"], where + ".frame");
+    if (c.contains("volume")) r.volume = optional_name(c["volume"], where + ".volume");
     if (r.focal_length <= 0 || r.aperture <= 0 || r.aspect <= 0)
         fail(where, "focal_length, aperture and aspect must be positive");
     return r;
@@ -293,6 +294,7 @@ Scene scene_from_json(const json& d, const std::string& name,
         require_shader(o.volume, "object \"" + o.name + "\" volume");
     }
     require_shader(scene.environment, "environment");
+    require_shader(scene.camera.volume, "camera volume");
     for (const std::string& l : scene.lens)
         require_shader(l, "lens");
     for (const std::string& o : scene.output)

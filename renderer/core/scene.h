@@ -27,6 +27,7 @@ struct CameraSettings {
     float focal_length = 1, aperture = 1, aspect = 1;
     int x_resolution = 64, y_resolution = 64;
     int frame = 1;
+    std::string volume; // shader instance of the camera's volume, or empty
 };
 
 struct OptionSettings {

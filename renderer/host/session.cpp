@@ -337,6 +337,11 @@ void Session::load(const Scene& scene) {
 #endif
     }
     if (!scene.environment.empty()) host.environment = host.shaders_by_name.at(scene.environment);
+    if (!scene.camera.volume.empty()) {
+        ShaderInstance* volume = host.shaders_by_name.at(scene.camera.volume);
+        volume->used_as_volume = true;
+        host.camera.camera_volume = volume->tag;
+    }
     for (const std::string& l : scene.lens)
         host.lens.push_back(host.shaders_by_name.at(l));
     for (const std::string& l : scene.output)
@@ -506,6 +511,8 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
     const int last = frames ? frames->second : scene.camera.frame;
     init();
     int status = 0;
+    std::error_code ignored; // a folder that cannot be made shows when the picture is written
+    std::filesystem::create_directories(active->settings.output_folder, ignored);
     for (int frame = first; frame <= last; ++frame) {
         render(frame);
         run_output_shaders();
@@ -574,8 +581,6 @@ extern "C" int stand_in_render_file(const char* scene_file, const char* output_f
         settings.threads = threads;
         settings.output_folder = output_folder ? output_folder : ".";
         settings.progress = true;
-        std::error_code ignored;
-        std::filesystem::create_directories(settings.output_folder, ignored);
         Session session(settings);
         std::optional<std::pair<int, int>> frames;
         if (first_frame <= last_frame) frames = std::make_pair(first_frame, last_frame);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "fixture.h"
+#include "png_output.h"
 #include "renderer.h"
 
 using namespace stand_in;
@@ -361,4 +362,77 @@ TEST(NewerServices, ARecorderSeesTheCallsShadersMake) {
     EXPECT_EQ(count("mi_sample_light"), 8); // two calls per pixel: one sample, then the end
     EXPECT_EQ(count("mi_trace_light"), 4);
     EXPECT_EQ(count("mi_trace_shadow"), 4);
+}
+
+// ---- image textures and the camera's volume ----
+
+namespace {
+struct TextureSeen {
+    int answer, info;
+    int width, height;
+    Color texel_centre, between;
+    Tag volume_on_eye_ray;
+} texture_seen;
+Tag image_tag = 0;
+
+int image_material(Color* result, RenderState* state, void*) {
+    texture_seen.volume_on_eye_ray = state->volume_tag;
+    // Texel centres of a 2 x 2 picture lie at 0.25 and 0.75.
+    Vector3 centre{0.25f, 0.75f, 0}, between{0.5f, 0.75f, 0};
+    texture_seen.answer =
+        mi_lookup_color_texture(&texture_seen.texel_centre, state, image_tag, &centre);
+    mi_lookup_color_texture(&texture_seen.between, state, image_tag, &between);
+    void* parameters = nullptr;
+    texture_seen.info =
+        mi_texture_info(image_tag, &texture_seen.width, &texture_seen.height, &parameters);
+    *result = texture_seen.texel_centre;
+    return 1;
+}
+int passing_volume(Color*, RenderState*, void*) {
+    return 1;
+}
+} // namespace
+
+TEST(NewerServices, ImageTexturesAreReadBilinearlyWithRowZeroAtTheBottom) {
+    // A 2 x 2 picture: top row red, green; bottom row blue, white.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "stand_in_texture";
+    std::filesystem::create_directories(folder);
+    FrameBuffers picture;
+    picture.resize(2, 2);
+    picture.color.put(0, 1, Color{1, 0, 0, 1});
+    picture.color.put(1, 1, Color{0, 1, 0, 1});
+    picture.color.put(0, 0, Color{0, 0, 1, 1});
+    picture.color.put(1, 0, Color{1, 1, 1, 1});
+    std::string error;
+    ASSERT_TRUE(write_png(picture.color, folder / "four.png", error)) << error;
+
+    texture_seen = TextureSeen{};
+    Session session;
+    session.provide_shader("image", provided(image_material));
+    session.provide_shader("air", provided(passing_volume));
+    session.load(stand_in::parse_scene(R"({
+      "generation": "newer", "camera": {"resolution": [1, 1], "volume": "air"},
+      "options": {"threads": 1},
+      "textures": {"four": {"file": "four.png"}},
+      "shaders": {"m": {"shader": "image"}, "air": {"shader": "air"}},
+      "objects": [{"name": "card", "shape": "quad", "material": "m",
+                   "corners": [[-1, -1, -1], [1, -1, -1], [1, 1, -1], [-1, 1, -1]]}]
+    })",
+                                       "texture", folder));
+    image_tag = session.tag("four");
+    session.init();
+    session.render(1);
+    session.exit();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(texture_seen.answer, 1);
+    EXPECT_FLOAT_EQ(texture_seen.texel_centre.r, 1); // the top left texel is red
+    EXPECT_FLOAT_EQ(texture_seen.texel_centre.g, 0);
+    EXPECT_FLOAT_EQ(texture_seen.between.r, 0.5f); // halfway to green
+    EXPECT_FLOAT_EQ(texture_seen.between.g, 0.5f);
+    EXPECT_EQ(texture_seen.info, 1);
+    EXPECT_EQ(texture_seen.width, 2);
+    EXPECT_EQ(texture_seen.height, 2);
+    EXPECT_EQ(texture_seen.volume_on_eye_ray, session.tag("air"));
+    EXPECT_EQ(session.camera().camera_volume, session.tag("air"));
 }

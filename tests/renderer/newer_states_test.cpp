@@ -458,3 +458,100 @@ TEST_F(NewerStates, LifecycleRunsInitsBeforeAndExitsAfterRendering) {
     EXPECT_EQ(lifecycle, expected);
     EXPECT_EQ(init_instance_tag, session.tag("card"));
 }
+
+// ---- the renderer's lock across render threads ----
+
+namespace {
+RendererLock counter_lock = nullptr;
+long guarded_counter = 0; // touched only under the lock
+int counting_material(Color* result, RenderState*, void*) {
+    if (atomic_lock(&counter_lock)) {
+        ++guarded_counter;
+        atomic_clear(&counter_lock);
+    }
+    *result = Color{1, 1, 1, 1};
+    return 1;
+}
+void counting_init(RenderState*, void* parameters, int*) {
+    if (!parameters) atomic_init(&counter_lock);
+}
+} // namespace
+
+TEST_F(NewerStates, TheLockKeepsRenderThreadsApart) {
+    guarded_counter = 0;
+    Session session;
+    session.provide_shader("count", provided(counting_material, "{\"parameters\": []}",
+                                             reinterpret_cast<void*>(counting_init)));
+    session.load(scene(R"({
+      "generation": "newer", "camera": {"resolution": [48, 48]}, "options": {"threads": 6},
+      "shaders": {"m": {"shader": "count"}},
+      "objects": [{"name": "card", "shape": "quad", "material": "m",
+                   "corners": [[-1, -1, -1], [1, -1, -1], [1, 1, -1], [-1, 1, -1]]}]
+    })"));
+    session.init();
+    session.render(1);
+    session.exit();
+    EXPECT_EQ(guarded_counter, 48 * 48);
+}
+
+// ---- shadows through several occluders ----
+
+namespace {
+int halving_occluder(Color* result, RenderState* state, void*) {
+    if (state->ray_type != RAY_SHADOW) return 1;
+    note("half", state);
+    result->r *= 0.5f;
+    result->g *= 0.5f;
+    result->b *= 0.5f;
+    // Segment shadows go on past this occluder from here; simple ones are walked by the renderer.
+    if (state->options->shadow_mode) return mi_trace_shadow_seg(result, state);
+    return 1;
+}
+
+std::string two_occluders(const char* mode) {
+    return std::string(R"({
+      "generation": "newer", "camera": {"resolution": [1, 1]},
+      "options": {"threads": 1, "shadow_mode": ")") +
+           mode + R"("},
+      "shaders": {"card": {"shader": "sampling"}, "lamp": {"shader": "light"},
+                  "half": {"shader": "half"}},
+      "lights": [{"name": "the lamp", "shader": "lamp", "position": [2, 0, -1]}],
+      "objects": [{"name": "lit card", "shape": "quad", "material": "card",
+                   "corners": [[-1, -1, -3], [1, -1, -3], [1, 1, -3], [-1, 1, -3]]},
+                  {"name": "far", "shape": "quad", "material": "half",
+                   "corners": [[1.1, -0.5, -1.1], [1.9, -0.5, -1.9], [1.9, 0.5, -1.9],
+                               [1.1, 0.5, -1.1]]},
+                  {"name": "near", "shape": "quad", "material": "half",
+                   "corners": [[0.6, -0.5, -1.6], [1.4, -0.5, -2.4], [1.4, 0.5, -2.4],
+                               [0.6, 0.5, -1.6]]}]
+    })";
+}
+} // namespace
+
+TEST_F(NewerStates, ShadowsPassThroughOccludersInOrderOfDistance) {
+    for (const char* mode : {"simple", "segment"}) {
+        SCOPED_TRACE(mode);
+        seen.clear();
+        Session session;
+        session.provide_shader("sampling", provided(sampling_material));
+        session.provide_shader("light", provided(recording_light));
+        session.provide_shader("half", provided(halving_occluder));
+        session.load(scene(two_occluders(mode)));
+        light_to_sample = session.tag("the lamp");
+        session.init();
+        session.render(1);
+        const Seen* first = find_seen("half", 0);
+        const Seen* second = find_seen("half", 1);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(find_seen("half", 2), nullptr);
+        EXPECT_EQ(first->instance_tag, session.tag("near"));
+        EXPECT_EQ(second->instance_tag, session.tag("far"));
+        EXPECT_LT(first->distance, second->distance);
+        EXPECT_EQ(first->parent, second->parent); // both hang on the light ray
+        EXPECT_EQ(first->parent, find_seen("light")->state);
+        EXPECT_EQ(light_outcome.answer, 1);
+        EXPECT_FLOAT_EQ(light_outcome.color.r, 0.25f);
+        EXPECT_FLOAT_EQ(light_outcome.color.g, 0.125f);
+        session.exit();
+    }
+}
