@@ -1,33 +1,8 @@
-// Small vector arithmetic shared by the material code of both generations.
+// Vector arithmetic for the material code of both generations, and a colour test it shares.
 #pragma once
 
-#include <cmath>
-
 #include "basic_types.h"
-
-inline Vector3 operator+(Vector3 a, Vector3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vector3 operator-(Vector3 a, Vector3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vector3 operator-(Vector3 a) {
-    return {-a.x, -a.y, -a.z};
-}
-inline Vector3 operator*(Vector3 a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-inline float dot(Vector3 a, Vector3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline Vector3 cross(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// A zero vector has no direction and is left as it is.
-inline Vector3 normalized_unless_zero(Vector3 a) {
-    const float length = std::sqrt(dot(a, a));
-    return length > 0.0f ? a * (1.0f / length) : a;
-}
+#include "vector_arithmetic.h"
 
 inline bool rgb_any_at_least(const Color& c, float limit) {
     return c.r >= limit || c.g >= limit || c.b >= limit;

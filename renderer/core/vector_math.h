@@ -4,36 +4,13 @@
 #include <cmath>
 
 #include "basic_types.h"
+#include "vector_arithmetic.h"
 
 namespace stand_in {
 
-inline Vector3 operator+(Vector3 a, Vector3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vector3 operator-(Vector3 a, Vector3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vector3 operator-(Vector3 a) {
-    return {-a.x, -a.y, -a.z};
-}
-inline Vector3 operator*(Vector3 a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-inline Vector3 operator*(float s, Vector3 a) {
-    return a * s;
-}
-inline float dot(Vector3 a, Vector3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline Vector3 cross(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float length(Vector3 a) {
-    return std::sqrt(dot(a, a));
-}
+// The renderer's name for it.
 inline Vector3 normalized(Vector3 a) {
-    const float l = length(a);
-    return l > 0 ? a * (1.0f / l) : a;
+    return normalized_unless_zero(a);
 }
 
 // A 4x4 matrix in row-vector convention: (x, y, z, 1) * M, translation in elements 12 to 14.
