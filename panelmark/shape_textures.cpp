@@ -138,7 +138,7 @@ void print_start_up_line(const char* module, const char* version) {
     SHADER_EXPORT void Name##_init(RenderState*, Name##Params* params, int*) {                     \
         if (params == nullptr) print_start_up_line(module, version);                               \
     }                                                                                              \
-    SHADER_EXPORT void Name##_exit(Name##Params*) {}                                               \
+    SHADER_EXPORT void Name##_exit(RenderState*, Name##Params*) {}                                 \
     SHADER_EXPORT int Name(Color* result, RenderState* state, Name##Params* params) {              \
         return shade(result, state, params);                                                       \
     }

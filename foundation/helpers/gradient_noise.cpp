@@ -1,6 +1,7 @@
 // Lattice gradient noise: corner gradients from the tables, a cubic fade per axis, interpolation
 // along x first, then y, z and w. Every intermediate value is a float.
 #include <cmath>
+#include <cstdint>
 
 #include "noise.h"
 #include "noise_tables.h"
@@ -13,8 +14,16 @@ struct Axis {
     float fraction; // in [0, 1) for finite coordinates
 };
 
+// floor without a library call: below 2^23 through an int, beyond it every float is whole
+// already (and infinities and NaN stay as they are).
+float floor_of(float c) {
+    if (!(std::fabs(c) < 8388608.0f)) return c;
+    const float truncated = float(int32_t(c));
+    return truncated > c ? truncated - 1 : truncated;
+}
+
 Axis lattice_axis(float coordinate) {
-    const float floored = std::floor(coordinate);
+    const float floored = floor_of(coordinate);
     const int cell = lattice_cell(floored);
     return {{cell, (cell + 1) & (noise_period - 1)}, coordinate - floored};
 }
@@ -27,9 +36,17 @@ float lerp(float s, float a, float b) {
     return a + s * (b - a);
 }
 
-const float& component(const NoiseGradient& gradient, int axis) {
-    const float* components[4] = {&gradient.x, &gradient.y, &gradient.z, &gradient.w};
-    return *components[axis];
+float component(const NoiseGradient& gradient, int axis) {
+    switch (axis) {
+    case 0:
+        return gradient.x;
+    case 1:
+        return gradient.y;
+    case 2:
+        return gradient.z;
+    default:
+        return gradient.w;
+    }
 }
 
 // Gradient of the corner whose cells are given: G[i] in one dimension, else

@@ -388,7 +388,8 @@ std::unique_ptr<ParameterBlock> fill_block(const ShaderDeclaration& declaration,
     block->size_ = size;
     const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     block->bytes_.reset(new std::max_align_t[units]);
-    std::memset(block->bytes_.get(), 0, units * sizeof(std::max_align_t)); // left out: 0
+    // Every byte zero: value-initialising max_align_t leaves the padding of its long double.
+    std::memset(block->bytes_.get(), 0, units * sizeof(std::max_align_t));
     BlockFiller writer(generation, resolver, *block);
     writer.run(declaration, params, where, reinterpret_cast<unsigned char*>(block->data()));
     block->attachment_offset_ = static_cast<int>(attachment_offset);

@@ -161,7 +161,13 @@ void photon_pass(Host& host) {
 
 using namespace stand_in;
 
+// Scalars passed by value: floats in the older interface, doubles in the newer.
 #if SHADER_INTERFACE_OLDER
+typedef float Scalar;
+#else
+typedef double Scalar;
+#endif
+
 int mi_store_photon(Color* energy, RenderState* state) {
     record_call("mi_store_photon", state, energy);
     if (!storing || !energy || !state) return 0;
@@ -180,11 +186,12 @@ int mi_compute_irradiance(Color* result, RenderState* state) {
     return 1;
 }
 
-int mi_choose_scatter_type(RenderState* state, float transparency, Color* diffuse, Color* glossy,
+int mi_choose_scatter_type(RenderState* state, Scalar transparency, Color* diffuse, Color* glossy,
                            Color* specular) {
-    record_call("mi_choose_scatter_type", state, transparency, diffuse, glossy, specular);
+    record_call("mi_choose_scatter_type", state, static_cast<float>(transparency), diffuse, glossy,
+                specular);
     auto average = [](const Color* c) { return c ? (c->r + c->g + c->b) / 3 : 0.0f; };
-    const float t = std::clamp(transparency, 0.0f, 1.0f);
+    const float t = std::clamp(static_cast<float>(transparency), 0.0f, 1.0f);
     const float pd = average(diffuse), ps = average(specular);
     float chances[4] = {(1 - t) * pd, (1 - t) * ps, t * ps, t * pd};
     const int kinds[4] = {RAY_PHOTON_REFLECT_DIFFUSE, RAY_PHOTON_REFLECT_SPECULAR,
@@ -209,8 +216,8 @@ int mi_reflection_dir_specular(Vector3* direction, RenderState* state) {
     mi_reflection_dir(direction, state);
     return 1;
 }
-int mi_transmission_dir_specular(Vector3* direction, RenderState* state, float ior_in,
-                                 float ior_out) {
+int mi_transmission_dir_specular(Vector3* direction, RenderState* state, Scalar ior_in,
+                                 Scalar ior_out) {
     return mi_refraction_dir(direction, state, ior_in, ior_out);
 }
 int mi_transmission_dir_diffuse(Vector3* direction, RenderState* state) {
@@ -238,4 +245,3 @@ int mi_photon_transparent(Color* energy, RenderState* state) {
     record_call("mi_photon_transparent", state, energy);
     return send_photon(energy, state, RAY_PHOTON_TRANSMIT_OTHER, state->point, state->direction);
 }
-#endif

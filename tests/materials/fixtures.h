@@ -148,7 +148,8 @@ class MaterialBlock {
     template <class T>
     void point_at(ParamArray<T>* array, const std::vector<T>& elements, std::vector<T>* storage) {
         storage->assign(padding, T{});
-        std::memset(static_cast<void*>(storage->data()), 0x5a, padding * sizeof(T));
+        if (padding > 0)
+            std::memset(static_cast<void*>(storage->data()), 0x5a, padding * sizeof(T));
         storage->insert(storage->end(), elements.begin(), elements.end());
         array->start = padding;
         array->count = static_cast<int>(elements.size());

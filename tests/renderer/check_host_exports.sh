@@ -11,7 +11,11 @@ exported=$(nm -D --defined-only "$module" | awk '$2 ~ /^[TtWiV]$/ && $3 !~ /^_/ 
 declared=$(grep -oE '^(PLAIN|NO_PARAMS|MESSAGE|CODED_MESSAGE|QUERY)\([^,)]*(, *[A-Za-z_0-9]+)?' "$table" |
            sed -E 's/^(MESSAGE|CODED_MESSAGE|QUERY)\(//; s/^(PLAIN|NO_PARAMS)\([^,]*, *//' | sort -u)
 status=0
-stray=$(comm -23 <(echo "$exported") <(printf '%s\n' "$declared" mi_blong_specular stand_in_render_file | sort -u))
+# Beside the table: the host's own functions its header declares, and the base shaders it carries.
+extra=$(grep -oE '^RENDERER_FUNCTION [^(]*[ *]([a-z_0-9]+)\(' "$(dirname "$table")/renderer.h" |
+        sed -E 's/.*[ *]([a-z_0-9]+)\($/\1/' || true)
+stray=$(comm -23 <(echo "$exported" | grep -vE '^soft_' || true) \
+        <(printf '%s\n' "$declared" $extra stand_in_render_file | sort -u))
 if [ -n "$stray" ]; then
     echo "exported but in no table: $stray" >&2
     status=1

@@ -1,5 +1,6 @@
 // Blocks laid out from declarations against the C structs they stand for, in the generation this
 // file is compiled for (it is built once per generation).
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -245,9 +246,13 @@ TEST(Layout, SharedRecordsMatchTheInterfaceStructs) {
         const DeclaredType& type = *d.shader("one")->parameter("r")->type;
         EXPECT_EQ(type.size, r.size);
         ASSERT_EQ(type.fields.size(), r.fields.size());
-        for (size_t i = 0; i < r.fields.size(); ++i) {
-            EXPECT_EQ(type.fields[i].name, r.fields[i].name);
-            EXPECT_EQ(type.fields[i].offset, r.fields[i].offset) << r.fields[i].name;
+        // The C record's own order: the material's differs between the generations.
+        std::vector<FieldOffset> in_order = r.fields;
+        std::sort(in_order.begin(), in_order.end(),
+                  [](const FieldOffset& a, const FieldOffset& b) { return a.offset < b.offset; });
+        for (size_t i = 0; i < in_order.size(); ++i) {
+            EXPECT_EQ(type.fields[i].name, in_order[i].name);
+            EXPECT_EQ(type.fields[i].offset, in_order[i].offset) << in_order[i].name;
         }
         ++checked;
     }

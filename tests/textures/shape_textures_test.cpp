@@ -46,7 +46,7 @@ Loaded& loaded() {
 
 template <class Params> using Shader = int (*)(Color*, RenderState*, Params*);
 template <class Params> using Init = void (*)(RenderState*, Params*, int*);
-template <class Params> using Exit = void (*)(Params*);
+template <class Params> using Exit = void (*)(RenderState*, Params*);
 
 template <class F> F find(const std::string& name) {
     void* address = loaded().panelmark ? dlsym(loaded().panelmark, name.c_str()) : nullptr;
@@ -322,8 +322,8 @@ template <class Params> void expect_start_up_line(const char* name, const char* 
     // Instance init and both exits do nothing.
     Params params = block<Params>();
     init(&state, &params, &request);
-    exit(&params);
-    exit(nullptr);
+    exit(&state, &params);
+    exit(&state, nullptr);
     EXPECT_EQ(l.message_count(), 1) << name;
     EXPECT_EQ(request, 7);
 }

@@ -1,0 +1,307 @@
+#include "sgi_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "byte_order.h"
+
+namespace {
+
+void say(const char* message) {
+    std::fputs(message, stderr);
+}
+
+size_t table_index(const SgiImage& image, int y, int z) {
+    if (image.dimension == 1) return 0;
+    if (image.dimension == 2) return static_cast<size_t>(y);
+    return static_cast<size_t>(y) + static_cast<size_t>(z) * image.y_size;
+}
+
+bool write_tracked(SgiImage& image, const void* data, size_t size) {
+    if (!image.file.write(data, size)) {
+        image.position_known = false;
+        return false;
+    }
+    image.position += size;
+    return true;
+}
+
+bool seek_tracked(SgiImage& image, uint64_t offset) {
+    if (image.position_known && image.position == offset) return true;
+    if (!image.file.seek(offset)) return false;
+    image.position = offset;
+    image.position_known = true;
+    return true;
+}
+
+bool write_header(SgiImage& image) {
+    uint8_t header[sgi_header_size] = {};
+    put_big16(header + 0, image.magic);
+    header[2] = static_cast<uint8_t>(image.type >> 8);
+    header[3] = static_cast<uint8_t>(image.type);
+    put_big16(header + 4, image.dimension);
+    put_big16(header + 6, image.x_size);
+    put_big16(header + 8, image.y_size);
+    put_big16(header + 10, image.z_size);
+    put_big32(header + 12, image.minimum);
+    put_big32(header + 16, image.maximum);
+    put_big32(header + 20, image.waste);
+    std::memcpy(header + 24, image.name, sizeof image.name);
+    put_big32(header + 104, image.colour_map);
+    return seek_tracked(image, 0) && write_tracked(image, header, sizeof header);
+}
+
+bool write_table(SgiImage& image, const uint32_t* entries, size_t count) {
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        put_big32(bytes.data() + 4 * i, entries[i]);
+    return write_tracked(image, bytes.data(), bytes.size());
+}
+
+// Where row (y, z) of the run-length data begins; false when the 32-bit tables cannot say it.
+bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
+    if (y >= image.y_size || z >= image.z_size) return true;
+    const size_t index = table_index(image, y, z);
+    if (image.data_end + length > UINT32_MAX) return false;
+    image.row_start[index] = static_cast<uint32_t>(image.data_end);
+    if (image.row_size[index] != -1) image.waste += static_cast<uint32_t>(image.row_size[index]);
+    image.row_size[index] = static_cast<int32_t>(length);
+    image.data_end += length;
+    return true;
+}
+
+void flush_pending_row(SgiImage&) {
+    // These writers put whole rows; nothing is ever pending.
+}
+
+} // namespace
+
+SgiImage* iopen(const char* file_name, const char* mode, uint16_t type, int dimension, int x_size,
+                int y_size, int z_size) {
+    if (mode == nullptr || std::strcmp(mode, "w") != 0 || file_name == nullptr) {
+        say("iopen: can't open output file\n");
+        return nullptr;
+    }
+    SgiImage* image = new (std::nothrow) SgiImage;
+    if (image == nullptr) {
+        say("iopen: error on image struct alloc\n");
+        return nullptr;
+    }
+    if (!image->file.open(file_name, OutputFile::unbuffered)) {
+        say("iopen: can't open output file\n");
+        delete image;
+        return nullptr;
+    }
+    image->writing = true;
+    image->type = type;
+    image->x_size = static_cast<uint16_t>(x_size);
+    image->y_size = static_cast<uint16_t>(dimension > 1 ? y_size : 1);
+    image->z_size = static_cast<uint16_t>(dimension > 2 ? z_size : 1);
+    image->dimension = image->z_size == 1 ? (image->y_size == 1 ? 1 : 2) : 3;
+    image->minimum = 10000000;
+    image->maximum = 0;
+    std::strcpy(image->name, "no name");
+    if (!write_header(*image)) {
+        say("iopen: error on write of image header\n");
+        delete image;
+        return nullptr;
+    }
+    const size_t rows = size_t(image->y_size) * image->z_size;
+    try {
+        if (sgi_run_length(type)) {
+            image->row_start.assign(rows, 0);
+            image->row_size.assign(rows, -1);
+            image->data_end = sgi_header_size + 2 * 4 * uint64_t(rows);
+        }
+    } catch (const std::bad_alloc&) {
+        say("iopen: error on table alloc\n");
+        delete image;
+        return nullptr;
+    }
+    try {
+        image->work.resize((2 * size_t(image->x_size) + 2) * 2);
+    } catch (const std::bad_alloc&) {
+        say("iopen: error on tmpbuf alloc\n");
+        delete image;
+        return nullptr;
+    }
+    if (!seek_tracked(*image, sgi_header_size)) {
+        say("iopen: error on write of image header\n");
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+long long img_seek(SgiImage* image, int y, int z) {
+    if (y < 0 || z < 0 || y >= image->y_size || z >= image->z_size) {
+        say("img_seek: row number out of range\n");
+        return -1;
+    }
+    image->x = 0;
+    image->y = y;
+    image->z = z;
+    const uint64_t bytes = uint64_t(sgi_bytes(image->type));
+    uint64_t offset;
+    if (image->dimension < 1 || image->dimension > 3) {
+        say("img_seek: weird dim\n");
+        return -1;
+    }
+    if (sgi_run_length(image->type)) {
+        offset = image->row_start[table_index(*image, y, z)];
+    } else if (sgi_verbatim(image->type)) {
+        offset = sgi_header_size + table_index(*image, y, z) * bytes * image->x_size;
+    } else {
+        say("img_seek: weird image type\n");
+        return -1;
+    }
+    if (!seek_tracked(*image, offset)) return -1;
+    return static_cast<long long>(offset);
+}
+
+int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
+    if (image == nullptr || !image->writing) return -1;
+    if (image->dimension < 3) z = 0;
+    if (image->dimension < 2) y = 0;
+    const int bytes = sgi_bytes(image->type);
+    if (!sgi_run_length(image->type) && !sgi_verbatim(image->type)) {
+        say("putrow: weird image type\n");
+        return -1;
+    }
+    if (bytes != 1 && bytes != 2) {
+        say("putrow: weird bpp\n");
+        return -1;
+    }
+    const size_t count = image->x_size;
+    uint8_t* work = image->work.data();
+    const bool one_byte = bytes == 1;
+    // Verbatim 1-byte storage keeps the low byte, and so do its extremes.
+    const uint16_t mask = one_byte && sgi_verbatim(image->type) ? 0xFF : 0xFFFF;
+    uint16_t row_lowest = 0xFFFF, row_highest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t value = buffer[i] & mask;
+        row_lowest = std::min(row_lowest, value);
+        row_highest = std::max(row_highest, value);
+    }
+    uint32_t lowest = image->minimum, highest = image->maximum;
+    if (count > 0) {
+        lowest = std::min<uint32_t>(lowest, row_lowest);
+        highest = std::max<uint32_t>(highest, row_highest);
+    }
+    image->minimum = lowest;
+    image->maximum = highest;
+    size_t length;
+    if (sgi_verbatim(image->type)) {
+        if (one_byte) {
+            for (size_t i = 0; i < count; ++i)
+                work[i] = static_cast<uint8_t>(buffer[i]);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                put_big16(work + 2 * i, buffer[i]);
+        }
+        length = count * bytes;
+    } else {
+        length = rle_compact(buffer, 2, work, bytes, count) * bytes;
+        if (!record_row_extent(*image, length, y, z)) {
+            say("putrow: error on write of row\n");
+            return -1;
+        }
+    }
+    if (img_seek(image, y, z) < 0 || !write_tracked(*image, work, length)) {
+        say("putrow: error on write of row\n");
+        return -1;
+    }
+    return static_cast<int>(count);
+}
+
+int iclose(SgiImage* image) {
+    if (image == nullptr) return -1;
+    flush_pending_row(*image);
+    bool failed = false;
+    if (image->writing && !image->discard) {
+        if (!write_header(*image)) {
+            say("iclose: error on write of image header\n");
+            failed = true;
+        } else if (sgi_run_length(image->type)) {
+            const size_t rows = image->row_start.size();
+            if (!seek_tracked(*image, sgi_header_size) ||
+                !write_table(*image, image->row_start.data(), rows)) {
+                say("iclose: error on write of rowstart\n");
+                failed = true;
+            } else if (!write_table(*image,
+                                    reinterpret_cast<const uint32_t*>(image->row_size.data()),
+                                    rows)) {
+                say("iclose: error on write of rowsize\n");
+                failed = true;
+            }
+        }
+    }
+    image->work.clear();
+    image->row_start.clear();
+    image->row_size.clear();
+    int result = 0;
+    if (image->discard || failed) {
+        image->file.abandon();
+        result = -1;
+    } else if (!image->file.finish()) {
+        say("iclose: error on close of file\n");
+        result = -1;
+    }
+    delete image;
+    return result;
+}
+
+namespace {
+
+// rle_compact with items of ItemSize bytes.
+template <int ItemSize> size_t compact_items(const uint16_t* values, uint8_t* out, size_t count) {
+    auto put = [&out](uint16_t item) {
+        if constexpr (ItemSize == 1) {
+            *out++ = static_cast<uint8_t>(item);
+        } else {
+            put_big16(out, item);
+            out += 2;
+        }
+    };
+    uint8_t* const begin = out;
+    constexpr size_t packet_limit = 126;
+    size_t s = 0;
+    while (s < count) {
+        // The literal part ends where three equal values begin, or two before the end.
+        size_t i = s + 2;
+        while (i < count && !(values[i - 2] == values[i - 1] && values[i - 1] == values[i]))
+            ++i;
+        i -= 2;
+        for (size_t first = s; first < i;) {
+            const size_t k = std::min(packet_limit, i - first);
+            put(static_cast<uint16_t>(0x80 + k));
+            for (size_t j = 0; j < k; ++j)
+                put(values[first + j]);
+            first += k;
+        }
+        const uint16_t c = values[i];
+        size_t j = i + 1;
+        while (j < count && values[j] == c)
+            ++j;
+        for (size_t left = j - i; left > 0;) {
+            const size_t k = std::min(packet_limit, left);
+            put(static_cast<uint16_t>(k));
+            put(c);
+            left -= k;
+        }
+        s = j;
+    }
+    put(0);
+    return static_cast<size_t>(out - begin) / ItemSize;
+}
+
+} // namespace
+
+size_t rle_compact(const uint16_t* values, int value_size, uint8_t* out, int item_size,
+                   size_t count) {
+    (void)value_size; // values are always held as 16-bit numbers
+    return item_size == 1 ? compact_items<1>(values, out, count)
+                          : compact_items<2>(values, out, count);
+}

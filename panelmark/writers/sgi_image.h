@@ -1,0 +1,64 @@
+// A small library that writes SGI image files: magic 474, a 512-byte big-endian header, then
+// verbatim channel planes or run-length rows with row-start and row-size tables. Its failures are
+// reported on standard error, each message beginning with the operation's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "output_file.h"
+
+constexpr uint16_t sgi_magic = 474;
+constexpr size_t sgi_header_size = 512;
+
+// Storage byte (1 run-length, 0 verbatim) and bytes per value, as the 16-bit type of `iopen`.
+inline uint16_t sgi_type(bool run_length, int bytes) {
+    return static_cast<uint16_t>((run_length ? 0x100 : 0) | bytes);
+}
+inline bool sgi_run_length(uint16_t type) {
+    return (type & 0xFF00) == 0x0100;
+}
+inline bool sgi_verbatim(uint16_t type) {
+    return (type & 0xFF00) == 0;
+}
+inline int sgi_bytes(uint16_t type) {
+    return type & 0x00FF;
+}
+
+struct SgiImage {
+    // Header values.
+    uint16_t magic = sgi_magic;
+    uint16_t type = 0;
+    uint16_t dimension = 0;
+    uint16_t x_size = 0, y_size = 0, z_size = 0;
+    uint32_t minimum = 0, maximum = 0;
+    uint32_t waste = 0;
+    char name[80] = {};
+    uint32_t colour_map = 0;
+
+    OutputFile file;
+    bool writing = false;
+    bool discard = false;      // the front end gave up: the file must not replace its target
+    bool swap = true;          // header numbers, tables and 2-byte values are stored big-endian
+    int x = 0, y = 0, z = 0;   // current row
+    std::vector<uint8_t> work; // one encoded row
+    bool position_known = false;
+    uint64_t position = 0;
+    uint64_t data_end = 0; // end of the run-length data
+    std::vector<uint32_t> row_start;
+    std::vector<int32_t> row_size;
+};
+
+SgiImage* iopen(const char* file_name, const char* mode, uint16_t type, int dimension, int x_size,
+                int y_size, int z_size);
+int putrow(SgiImage* image, const uint16_t* buffer, int y, int z);
+long long img_seek(SgiImage* image, int y, int z);
+// Writes header and tables, closes the file and releases the record: 0, or -1 on any failure,
+// in which case the file does not replace its target.
+int iclose(SgiImage* image);
+
+// Encodes n values as run-length items of `item_size` bytes (1 or 2); returns the number of items,
+// the end item included. `out` must hold 2n + 2 items.
+size_t rle_compact(const uint16_t* values, int value_size, uint8_t* out, int item_size,
+                   size_t count);

@@ -1,0 +1,445 @@
+// Byte layouts of the files the writers make, checked against values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "image_writer.h"
+#include "sgi_image.h"
+#include "test_support.h"
+
+namespace {
+
+struct Pixel {
+    uint8_t r, g, b;
+};
+
+std::vector<uint8_t> row_of(std::initializer_list<Pixel> pixels) {
+    std::vector<uint8_t> bytes;
+    for (const Pixel& p : pixels)
+        bytes.insert(bytes.end(), {p.r, p.g, p.b});
+    return bytes;
+}
+
+Bytes tail(const Bytes& bytes, size_t from) {
+    return Bytes(bytes.begin() + std::ptrdiff_t(from), bytes.end());
+}
+
+const Pixel A{1, 2, 3}, B{4, 5, 6}, C{7, 8, 9}, D{10, 11, 12};
+
+// ---- PIC -------------------------------------------------------------------------------------
+
+TEST(PicLayout, HeaderAndPackets) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A, A}), alpha = {9, 9};
+    ASSERT_EQ(write_pic_image(folder.file("h.pic").c_str(), "note", 1.25f, pixels.data(), 3,
+                              alpha.data(), 1, 2, 1, 1, 0, 0),
+              1);
+    const Bytes file = read_file(folder.file("h.pic"));
+    ASSERT_GE(file.size(), 112u);
+    EXPECT_EQ(big32(file, 0), 0x5380F634u);
+    EXPECT_EQ(big32(file, 4), 0x40400000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[8])), "note");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[88]), 4), "PICT");
+    EXPECT_EQ(big16(file, 92), 2u);
+    EXPECT_EQ(big16(file, 94), 1u);
+    EXPECT_EQ(big32(file, 96), 0x3FA00000u); // 1.25
+    EXPECT_EQ(big16(file, 100), 3u);
+    EXPECT_EQ(big16(file, 102), 0u);
+    EXPECT_EQ(Bytes(file.begin() + 104, file.begin() + 112), (Bytes{1, 8, 2, 0xE0, 0, 8, 2, 0x10}));
+    // The colour of the row as a run of two, then its alpha as a run of two.
+    EXPECT_EQ(tail(file, 112), (Bytes{129, 1, 2, 3, 129, 9}));
+}
+
+TEST(PicLayout, CommentIsCutToSeventyNine) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A});
+    for (size_t length : {79u, 100u}) {
+        const std::string comment(length, 'c');
+        ASSERT_EQ(write_pic_image(folder.file("c.pic").c_str(), comment.c_str(), 1.0f,
+                                  pixels.data(), 3, nullptr, 1, 1, 1, 0, 0, 0),
+                  1);
+        const Bytes file = read_file(folder.file("c.pic"));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[8])), std::string(79, 'c'));
+        EXPECT_EQ(file[87], 0);
+    }
+}
+
+TEST(PicLayout, FileNames) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A});
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {{"a.pic", "a.pic"}, {"x.PIC", "x.PIC.pic"}, {".pic", ".pic.pic"}, {"b", "b.pic"}};
+    // The names as given, relative to the folder: the test looks at the whole path.
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    for (const auto& c : cases) {
+        EXPECT_EQ(write_pic_image(c.given, "", 1.0f, pixels.data(), 3, nullptr, 1, 1, 1, 0, 0, 0),
+                  1);
+        EXPECT_TRUE(file_exists(folder.file(c.written))) << c.given;
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{".pic.pic", "a.pic", "b.pic", "x.PIC.pic"}));
+}
+
+struct MixedCase {
+    const char* what;
+    std::vector<uint8_t> row;
+    Bytes expected;
+};
+
+Bytes repeat(const Bytes& bytes, size_t times) {
+    Bytes out;
+    for (size_t i = 0; i < times; ++i)
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+std::vector<uint8_t> distinct_pixels(size_t count) {
+    std::vector<uint8_t> row;
+    for (size_t i = 0; i < count; ++i)
+        row.insert(row.end(), {uint8_t(i), uint8_t(i >> 8), 7});
+    return row;
+}
+
+TEST(PicLayout, MixedRunLengthPackets) {
+    const std::vector<uint8_t> different = distinct_pixels(129);
+    Bytes literal_128 = {127};
+    literal_128.insert(literal_128.end(), different.begin(), different.begin() + 128 * 3);
+    literal_128.push_back(0);
+    literal_128.insert(literal_128.end(), different.end() - 3, different.end());
+    const MixedCase cases[] = {
+        {"A B B", row_of({A, B, B}), {0, 1, 2, 3, 129, 4, 5, 6}},
+        {"A B C", row_of({A, B, C}), {2, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"200 equal", repeat(row_of({A}), 200), {128, 0x00, 0xC8, 1, 2, 3}},
+        {"65535 equal", repeat(row_of({A}), 65535), {128, 0xFF, 0xFF, 1, 2, 3}},
+        {"129 different", different, literal_128},
+        {"A B C D D", row_of({A, B, C, D, D}), {2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 129, 10, 11, 12}},
+    };
+    ScratchFolder folder;
+    for (const MixedCase& c : cases) {
+        const int width = int(c.row.size() / 3);
+        ASSERT_EQ(write_pic_image(folder.file("m.pic").c_str(), "", 1.0f, c.row.data(), 3, nullptr,
+                                  1, width, 1, 1, 0, 0),
+                  1);
+        EXPECT_EQ(tail(read_file(folder.file("m.pic")), 108), c.expected) << c.what;
+    }
+}
+
+TEST(PicLayout, UncompressedRowsTopFirst) {
+    ScratchFolder folder;
+    // Buffer rows bottom first (flip), channels b, g, r (swap).
+    const std::vector<uint8_t> pixels = {3, 2, 1, 6, 5, 4};
+    const std::vector<uint8_t> alpha = {50, 60};
+    ASSERT_EQ(write_pic_image(folder.file("u.pic").c_str(), "", 1.0f, pixels.data(), 3,
+                              alpha.data(), 1, 1, 2, 0, 1, 1),
+              1);
+    EXPECT_EQ(tail(read_file(folder.file("u.pic")), 112), (Bytes{4, 5, 6, 60, 1, 2, 3, 50}));
+}
+
+// ---- TGA -------------------------------------------------------------------------------------
+
+TEST(TgaLayout, Header) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels(300 * 3, 0), alpha(300, 0);
+    for (bool with_alpha : {false, true}) {
+        for (int compress : {0, 1}) {
+            ASSERT_EQ(write_tga_image(folder.file("h.tga").c_str(), "", 1.0f, pixels.data(), 3,
+                                      with_alpha ? alpha.data() : nullptr, 1, 300, 1, compress, 0,
+                                      0),
+                      1);
+            const Bytes file = read_file(folder.file("h.tga"));
+            EXPECT_EQ(Bytes(file.begin(), file.begin() + 12),
+                      (Bytes{0, 0, uint8_t(compress ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            EXPECT_EQ(file[12], 0x2C);
+            EXPECT_EQ(file[13], 0x01);
+            EXPECT_EQ(little16(file, 14), 1u);
+            EXPECT_EQ(file[16], with_alpha ? 32 : 24);
+            EXPECT_EQ(file[17], with_alpha ? 8 : 0);
+            if (!compress) {
+                EXPECT_EQ(file.size(), 18u + 300 * (with_alpha ? 4 : 3));
+            }
+        }
+    }
+}
+
+TEST(TgaLayout, RunAndRawPackets) {
+    const MixedCase cases[] = {
+        {"130 equal", repeat(row_of({A}), 130), {255, 3, 2, 1, 129, 3, 2, 1}},
+        {"A B B C D", row_of({A, B, B, C, D}), {0, 3, 2, 1, 129, 6, 5, 4, 1, 9, 8, 7, 12, 11, 10}},
+        {"one", row_of({A}), {0, 3, 2, 1}},
+    };
+    ScratchFolder folder;
+    for (const MixedCase& c : cases) {
+        const int width = int(c.row.size() / 3);
+        ASSERT_EQ(write_tga_image(folder.file("r.tga").c_str(), "", 1.0f, c.row.data(), 3, nullptr,
+                                  1, width, 1, 1, 0, 0),
+                  1);
+        EXPECT_EQ(tail(read_file(folder.file("r.tga")), 18), c.expected) << c.what;
+    }
+}
+
+TEST(TgaLayout, AlphaKeepsPixelsApartAndRowsGoBottomFirst) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A, A, B, B}); // rows: (A A) top, (B B) bottom
+    const std::vector<uint8_t> alpha = {1, 2, 3, 3};
+    ASSERT_EQ(write_tga_image(folder.file("a.tga").c_str(), "", 1.0f, pixels.data(), 3,
+                              alpha.data(), 1, 2, 2, 1, 0, 0),
+              1);
+    EXPECT_EQ(tail(read_file(folder.file("a.tga")), 18),
+              (Bytes{129, 6, 5, 4, 3, 1, 3, 2, 1, 1, 3, 2, 1, 2}));
+}
+
+// ---- SGI -------------------------------------------------------------------------------------
+
+struct RleCase {
+    const char* what;
+    std::vector<uint16_t> values;
+    Bytes expected;
+};
+
+TEST(SgiLayout, RunLengthRows) {
+    const RleCase cases[] = {
+        {"5 5 5 5", {5, 5, 5, 5}, {0x04, 0x05, 0x00}},
+        {"1 2 3 4", {1, 2, 3, 4}, {0x82, 1, 2, 0x01, 3, 0x01, 4, 0x00}},
+        {"300 equal", std::vector<uint16_t>(300, 9), {0x7E, 9, 0x7E, 9, 0x30, 9, 0x00}},
+        {"one value", {7}, {0x01, 7, 0x00}},
+        {"a b", {7, 8}, {0x01, 7, 0x01, 8, 0x00}},
+        {"a a", {7, 7}, {0x02, 7, 0x00}},
+        {"low bytes", {0x1FF, 0x2FE}, {0x01, 0xFF, 0x01, 0xFE, 0x00}},
+    };
+    for (const RleCase& c : cases) {
+        Bytes out(2 * c.values.size() + 2);
+        const size_t items = rle_compact(c.values.data(), 2, out.data(), 1, c.values.size());
+        out.resize(items);
+        EXPECT_EQ(out, c.expected) << c.what;
+    }
+    const std::vector<uint16_t> full(8, 0xFFFF);
+    Bytes out(2 * (2 * 8 + 2));
+    ASSERT_EQ(rle_compact(full.data(), 2, out.data(), 2, full.size()), 3u);
+    out.resize(6);
+    EXPECT_EQ(out, (Bytes{0x00, 0x08, 0xFF, 0xFF, 0x00, 0x00}));
+}
+
+TEST(SgiLayout, LongLiteralsSplitAt126) {
+    std::vector<uint16_t> values;
+    for (int i = 0; i < 200; ++i)
+        values.push_back(uint16_t(i));
+    Bytes out(2 * values.size() + 2);
+    out.resize(rle_compact(values.data(), 2, out.data(), 1, values.size()));
+    // 198 literal values (126 + 72), then the last two as repeats of one, then the end.
+    ASSERT_EQ(out.size(), 1 + 126 + 1 + 72 + 4 + 1u);
+    EXPECT_EQ(out[0], 0x80 + 126);
+    EXPECT_EQ(out[127], 0x80 + 72);
+    EXPECT_EQ(Bytes(out.end() - 5, out.end()), (Bytes{1, 198, 1, 199, 0}));
+}
+
+TEST(SgiLayout, HeaderAndRunLengthTables) {
+    ScratchFolder folder;
+    // 2 x 2 RGB, top row (A, A), bottom row (B, C).
+    const std::vector<uint8_t> pixels = row_of({A, A, B, C});
+    ASSERT_EQ(write_sgi_image(folder.file("r.sgi").c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1,
+                              2, 2, 1, 0, 0),
+              1);
+    const Bytes file = read_file(folder.file("r.sgi"));
+    EXPECT_EQ(big16(file, 0), 474u);
+    EXPECT_EQ(file[2], 1);
+    EXPECT_EQ(file[3], 1);
+    EXPECT_EQ(big16(file, 4), 3u);
+    EXPECT_EQ(big16(file, 6), 2u);
+    EXPECT_EQ(big16(file, 8), 2u);
+    EXPECT_EQ(big16(file, 10), 3u);
+    EXPECT_EQ(big32(file, 12), 1u); // smallest value written
+    EXPECT_EQ(big32(file, 16), 9u); // largest
+    EXPECT_EQ(big32(file, 20), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[24])), "no name");
+    EXPECT_EQ(big32(file, 104), 0u);
+    // Rows written y 0: r, g, b, then y 1; table index y + 2z. Bottom row (B, C) is y 0: each of
+    // its channels is two different values, 5 bytes; the top row's are repeats, 3 bytes.
+    const uint32_t starts[6] = {560, 575, 565, 578, 570, 581};
+    const uint32_t sizes[6] = {5, 3, 5, 3, 5, 3};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(big32(file, 512 + 4 * i), starts[i]) << i;
+        EXPECT_EQ(big32(file, 536 + 4 * i), sizes[i]) << i;
+    }
+    EXPECT_EQ(Bytes(file.begin() + 560, file.begin() + 568), (Bytes{1, 4, 1, 7, 0, 1, 5, 1}));
+    EXPECT_EQ(Bytes(file.begin() + 575, file.end()), (Bytes{2, 1, 0, 2, 2, 0, 2, 3, 0}));
+}
+
+TEST(SgiLayout, VerbatimPlanesBottomRowFirst) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A, B, C, D}); // top (A, B), bottom (C, D)
+    const std::vector<uint8_t> alpha = {21, 22, 23, 24};
+    ASSERT_EQ(write_sgi_image(folder.file("v.sgi").c_str(), "", 1.0f, pixels.data(), 3,
+                              alpha.data(), 1, 2, 2, 0, 0, 0),
+              1);
+    const Bytes file = read_file(folder.file("v.sgi"));
+    EXPECT_EQ(file[2], 0);
+    EXPECT_EQ(big16(file, 10), 4u);
+    EXPECT_EQ(tail(file, 512), (Bytes{7, 10, 1, 4, 8, 11, 2, 5, 9, 12, 3, 6, 23, 24, 21, 22}));
+}
+
+TEST(SgiLayout, SixteenBitVerbatimIsBigEndian) {
+    ScratchFolder folder;
+    const std::vector<uint16_t> pixels = {0x0102, 0x0304, 0xFFFF};
+    ASSERT_EQ(write_sgi16_image(folder.file("w.sgi").c_str(), "", 1.0f, pixels.data(), 3, nullptr,
+                                1, 1, 1, 0, 0, 1),
+              1);
+    const Bytes file = read_file(folder.file("w.sgi"));
+    EXPECT_EQ(file[3], 2);
+    EXPECT_EQ(big32(file, 12), 0x0102u);
+    EXPECT_EQ(big32(file, 16), 0xFFFFu);
+    // swapped: the buffer holds b, g, r
+    EXPECT_EQ(tail(file, 512), (Bytes{0xFF, 0xFF, 0x03, 0x04, 0x01, 0x02}));
+}
+
+TEST(SgiLayout, NoRowsKeepsTheStartingExtremes) {
+    ScratchFolder folder;
+    ASSERT_EQ(write_sgi_image(folder.file("e.sgi").c_str(), "", 1.0f, nullptr, 3, nullptr, 1, 4, 0,
+                              0, 0, 0),
+              1);
+    const Bytes file = read_file(folder.file("e.sgi"));
+    ASSERT_EQ(file.size(), 512u);
+    EXPECT_EQ(big32(file, 12), 10000000u);
+    EXPECT_EQ(big32(file, 16), 0u);
+}
+
+// ---- BMP -------------------------------------------------------------------------------------
+
+TEST(BmpLayout, HeaderPaddingAndSizes) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A, B}); // 1 x 2: top A, bottom B
+    ASSERT_EQ(write_bmp_image(folder.file("p.bmp").c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1,
+                              1, 2, 0, 0, 0),
+              1);
+    const Bytes file = read_file(folder.file("p.bmp"));
+    ASSERT_EQ(file.size(), 62u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(little32(file, 2), 62u);
+    EXPECT_EQ(little32(file, 6), 0u);
+    EXPECT_EQ(little32(file, 10), 54u);
+    EXPECT_EQ(little32(file, 14), 40u);
+    EXPECT_EQ(little32(file, 18), 1u);
+    EXPECT_EQ(little32(file, 22), 2u);
+    EXPECT_EQ(little16(file, 26), 1u);
+    EXPECT_EQ(little16(file, 28), 24u);
+    EXPECT_EQ(little32(file, 30), 0u);
+    EXPECT_EQ(little32(file, 34), 8u);
+    for (size_t at = 38; at < 54; at += 4)
+        EXPECT_EQ(little32(file, at), 0u);
+    // Bottom row first, b g r, one zero byte of padding.
+    EXPECT_EQ(tail(file, 54), (Bytes{6, 5, 4, 0, 3, 2, 1, 0}));
+}
+
+TEST(BmpLayout, WidthFourNeedsNoPadding) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A, B, C, D});
+    ASSERT_EQ(write_bmp_image(folder.file("f.bmp").c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1,
+                              4, 1, 0, 0, 0),
+              1);
+    EXPECT_EQ(read_file(folder.file("f.bmp")).size(), 54u + 12);
+}
+
+// ---- YUV -------------------------------------------------------------------------------------
+
+struct YuvCase {
+    const char* what;
+    Pixel pixel;
+    int width;
+    Bytes expected;
+};
+
+TEST(YuvLayout, StudioRangeGroups) {
+    const YuvCase cases[] = {
+        {"white", {255, 255, 255}, 2, {128, 235, 128, 235}},
+        {"black", {0, 0, 0}, 2, {128, 16, 128, 16}},
+        {"grey",
+         {128, 128, 128},
+         8,
+         {128, 125, 128, 126, 128, 126, 128, 126, 128, 126, 128, 126, 128, 126, 128, 126}},
+        {"red", {255, 0, 0}, 4, {99, 81, 211, 81, 90, 82, 240, 81}},
+    };
+    ScratchFolder folder;
+    for (const YuvCase& c : cases) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < c.width; ++x)
+            row.insert(row.end(), {c.pixel.r, c.pixel.g, c.pixel.b});
+        ASSERT_EQ(write_yuv_image(folder.file("y.yuv").c_str(), "", 1.0f, row.data(), 3, nullptr, 1,
+                                  c.width, 1, 0, 0, 0),
+                  1);
+        EXPECT_EQ(read_file(folder.file("y.yuv")), c.expected) << c.what;
+    }
+}
+
+TEST(YuvLayout, OddWidthRepeatsTheLastPixel) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> pixels = row_of({A, B, C, A, B, C});
+    ASSERT_EQ(write_yuv_image(folder.file("o.yuv").c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1,
+                              3, 2, 0, 0, 0),
+              1);
+    const Bytes file = read_file(folder.file("o.yuv"));
+    ASSERT_EQ(file.size(), 16u);
+}
+
+// ---- TIFF and JPEG ---------------------------------------------------------------------------
+
+TEST(JpegLayout, QualityOneAndHundredAreAccepted) {
+    ScratchFolder folder;
+    const Picture picture = test_picture(16, 9);
+    const PixelBuffers buffers = writer_buffers(picture, false, false);
+    for (int quality : {1, 100}) {
+        ASSERT_EQ(write_jpeg_image(folder.file("q.jpg").c_str(), "", 1.0f, buffers.pixels8.data(),
+                                   3, buffers.alpha8.data(), 1, 16, 9, quality, 0, 0),
+                  1);
+        const Bytes file = read_file(folder.file("q.jpg"));
+        ASSERT_GE(file.size(), 4u);
+        EXPECT_EQ(file[0], 0xFF);
+        EXPECT_EQ(file[1], 0xD8);
+    }
+}
+
+// ---- Refusals --------------------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* what;
+    ImageWriter writer;
+    const char* name;
+    int width, height;
+};
+
+TEST(WriterRefusals, SizesTheFormatCannotHoldWriteNothing) {
+    const RefusalCase cases[] = {
+        {"PIC wide", write_pic_image, "w.pic", 65536, 1},
+        {"PIC tall", write_pic_image, "t.pic", 1, 65536},
+        {"TGA wide", write_tga_image, "w.tga", 70000, 1},
+        {"SGI tall", write_sgi_image, "t.sgi", 1, 65536},
+        {"SGI16 wide", write_sgi16_image, "w.sgi", 65536, 1},
+        {"BMP over 4 GB", write_bmp_image, "b.bmp", 2000000000, 3},
+        {"JPEG wide", write_jpeg_image, "w.jpg", 65501, 1},
+        {"JPEG empty", write_jpeg_image, "e.jpg", 0, 1},
+        {"negative", write_tiff_image, "n.tif", -1, 1},
+        {"negative YUV", write_yuv_image, "n.yuv", 1, -1},
+    };
+    ScratchFolder folder;
+    const std::vector<uint16_t> pixels(64, 0);
+    for (const RefusalCase& c : cases) {
+        EXPECT_EQ(c.writer(folder.file(c.name).c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1,
+                           c.width, c.height, 0, 0, 0),
+                  0)
+            << c.what;
+    }
+    EXPECT_TRUE(folder.names().empty());
+    const ImageWriter all[] = {write_pic_image,  write_tga_image,  write_tiff_image,
+                               write_jpeg_image, write_yuv_image,  write_bmp_image,
+                               write_sgi_image,  write_sgi16_image};
+    for (ImageWriter writer : all) {
+        EXPECT_EQ(writer("", "", 1.0f, pixels.data(), 3, nullptr, 1, 1, 1, 0, 0, 0), 0);
+        EXPECT_EQ(writer(nullptr, "", 1.0f, pixels.data(), 3, nullptr, 1, 1, 1, 0, 0, 0), 0);
+    }
+}
+
+} // namespace
