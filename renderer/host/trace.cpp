@@ -65,6 +65,12 @@ bool lit(const Color& c) {
     return c.r > 0 || c.g > 0 || c.b > 0;
 }
 
+// Called with no scene loaded (a shader tried on its own): nothing to trace, nothing lit.
+int no_scene(Color* result) {
+    if (result) *result = Color{0, 0, 0, 0};
+    return 0;
+}
+
 } // namespace
 
 int call_shader(ShaderInstance& shader, void* result, RenderState* state) {
@@ -191,6 +197,7 @@ using namespace stand_in;
 
 int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* direction) {
     record_call("mi_trace_eye", state, origin, direction);
+    if (!current_host()) return no_scene(result);
     Host& host = *current_host();
     const HitData* caller = data_of(state);
     RenderState child;
@@ -214,24 +221,28 @@ int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* di
 
 int mi_trace_reflection(Color* result, RenderState* state, Vector3* direction) {
     record_call("mi_trace_reflection", state, direction);
+    if (!current_host()) return no_scene(result);
     return trace_child(result, state, RAY_REFLECT, state->point, *direction, state->volume_tag, 1,
                        0);
 }
 
 int mi_trace_refraction(Color* result, RenderState* state, Vector3* direction) {
     record_call("mi_trace_refraction", state, direction);
+    if (!current_host()) return no_scene(result);
     return trace_child(result, state, RAY_REFRACT, state->point, *direction,
                        refraction_volume(state), 0, 1);
 }
 
 int mi_trace_transparent(Color* result, RenderState* state) {
     record_call("mi_trace_transparent", state);
+    if (!current_host()) return no_scene(result);
     return trace_child(result, state, RAY_TRANSPARENT, state->point, state->direction,
                        refraction_volume(state), 0, 1);
 }
 
 int mi_trace_environment(Color* result, RenderState* state, Vector3* direction) {
     record_call("mi_trace_environment", state, direction);
+    if (!current_host()) return no_scene(result);
     Host& host = *current_host();
     RenderState child;
     HitData data;
@@ -249,6 +260,7 @@ int mi_trace_environment(Color* result, RenderState* state, Vector3* direction) 
 int mi_trace_light(Color* result, Vector3* direction, float* dot_nl, RenderState* state,
                    Tag light_tag) {
     record_call("mi_trace_light", state, light_tag);
+    if (!current_host()) return no_scene(result);
     Host& host = *current_host();
     Light* light = host.light(light_tag);
     if (!light || !light->shader || nesting(state) > 40) {
@@ -292,6 +304,7 @@ int mi_trace_light(Color* result, Vector3* direction, float* dot_nl, RenderState
 int mi_sample_light(Color* result, Vector3* direction, float* dot_nl, RenderState* state,
                     Tag light_tag, int* samples) {
     record_call("mi_sample_light", state, light_tag, samples ? *samples : -1);
+    if (!current_host()) return no_scene(result);
     Host& host = *current_host();
     const Light* light = host.light(light_tag);
     const int wanted = light ? light->samples : 1;
@@ -332,6 +345,7 @@ static int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit,
 
 int mi_trace_shadow(Color* result, RenderState* state) {
     record_call("mi_trace_shadow", state);
+    if (!current_host()) return 1; // nothing in the way
     Host& host = *current_host();
     if (nesting(state) > 40) return 1;
     // The light ray runs from the light to the lit point; shadows are looked for from the point.
@@ -355,6 +369,7 @@ int mi_trace_shadow(Color* result, RenderState* state) {
 
 int mi_trace_shadow_seg(Color* result, RenderState* state) {
     record_call("mi_trace_shadow_seg", state);
+    if (!current_host()) return 1; // nothing in the way
     Host& host = *current_host();
     if (!host.scene.options.segment_shadows) return 1; // the whole path is walked already
     RenderState* light_ray = state->parent;
@@ -369,6 +384,7 @@ int mi_trace_shadow_seg(Color* result, RenderState* state) {
 
 int mi_call_shader(Color* result, int kind, RenderState* state, Tag shader) {
     record_call("mi_call_shader", state, kind, shader);
+    if (!current_host()) return no_scene(result);
     ShaderInstance* instance = current_host()->instance(shader);
     if (!instance) return 0;
     return call_shader(*instance, result, state);

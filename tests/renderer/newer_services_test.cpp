@@ -436,3 +436,23 @@ TEST(NewerServices, ImageTexturesAreReadBilinearlyWithRowZeroAtTheBottom) {
     EXPECT_EQ(texture_seen.volume_on_eye_ray, session.tag("air"));
     EXPECT_EQ(session.camera().camera_volume, session.tag("air"));
 }
+
+TEST(NewerServices, WithoutASceneTracesFindNothing) {
+    RenderState state{};
+    state.direction = {0, 0, -1};
+    state.normal = {0, 0, 1};
+    Color c{1, 1, 1, 1};
+    Vector3 up{0, 1, 0};
+    EXPECT_EQ(mi_trace_reflection(&c, &state, &up), 0);
+    EXPECT_EQ(c.r, 0);
+    Vector3 direction;
+    float cosine;
+    int samples = 0;
+    EXPECT_EQ(mi_sample_light(&c, &direction, &cosine, &state, 1, &samples), 0);
+    c = Color{0.5f, 0.5f, 0.5f, 1};
+    EXPECT_EQ(mi_trace_shadow(&c, &state), 1); // nothing in the way
+    EXPECT_EQ(c.r, 0.5f);
+    Vector3 mirror;
+    mi_reflection_dir(&mirror, &state); // needs no scene
+    EXPECT_FLOAT_EQ(mirror.z, 1);
+}

@@ -1,6 +1,5 @@
 // The older host with the real Skinworks library: it is handed the module, reaches the renderer
 // through its forwarders, and its base material and light shade a small scene.
-#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -8,18 +7,6 @@
 using namespace stand_in;
 
 namespace {
-
-// Skinworks beside the declarations of the base shaders this test uses.
-std::filesystem::path library_folder() {
-    const std::filesystem::path folder = std::filesystem::path(TEST_FOLDER) / "skinworks";
-    std::filesystem::create_directories(folder);
-    std::error_code ignored;
-    std::filesystem::remove(folder / "libskinworks.so", ignored);
-    std::filesystem::create_symlink(SKINWORKS_FILE, folder / "libskinworks.so");
-    std::filesystem::copy_file(BASE_DECLARATIONS, folder / "skinworks.json",
-                               std::filesystem::copy_options::overwrite_existing);
-    return folder;
-}
 
 float brightness(Session& session, int x, int y) {
     Color c{};
@@ -30,8 +17,7 @@ float brightness(Session& session, int x, int y) {
 } // namespace
 
 TEST(OlderSkinworks, BaseMaterialAndLightShadeWithShadows) {
-    RunSettings settings;
-    settings.library_folders = {library_folder()};
+    RunSettings settings; // Skinworks from the build tree, its declarations from the project's
     settings.threads = 2;
     Session session(settings);
     // Looking straight down at a grey floor, a red ball between it and the lamp above.
@@ -40,8 +26,9 @@ TEST(OlderSkinworks, BaseMaterialAndLightShadeWithShadows) {
       "camera": {"position": [0, 5, 0], "look_at": [0, 0, 0], "up": [0, 0, -1],
                  "resolution": [32, 32]},
       "shaders": {
-        "lamp": {"shader": "soft_point", "params": {"color": [1, 1, 1, 1]}},
-        "grey": {"shader": "soft_material", "params": {"mode": 1, "lights": ["key"]}},
+        "lamp": {"shader": "soft_point", "params": {"color": [1, 1, 1, 1], "shadows": true}},
+        "grey": {"shader": "soft_material",
+                 "params": {"mode": 1, "diffuse": [0.7, 0.7, 0.7, 1], "lights": ["key"]}},
         "red": {"shader": "soft_material",
                 "params": {"mode": 1, "diffuse": [0.9, 0.1, 0.1, 1], "lights": ["key"]}}
       },
