@@ -38,8 +38,10 @@ template <class Result> std::atomic<void*>& entry(int number) {
 void* resolve(std::atomic<void*>& slot, const char* name) {
     ModuleHandle module = host_module.load();
     if (module == nullptr) {
-        module = find_host_module();
-        host_module.store(module);
+        // Kept unless a handle was given meanwhile: that one wins.
+        ModuleHandle found = find_host_module();
+        ModuleHandle expected = nullptr;
+        module = host_module.compare_exchange_strong(expected, found) ? found : expected;
     }
     void* address = function_address(module, name);
     slot.store(address);
