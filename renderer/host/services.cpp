@@ -457,51 +457,40 @@ int call_texture_shader(ShaderInstance& shader, void* result, RenderState* state
     state->texture_coord = saved;
     return answer;
 }
+
+// An image texture is read at the coordinate's (x, y) and converted; a shader texture is called.
+template <class Value, class Convert>
+int lookup_texture(const char* name, Value* value, RenderState* state, Tag tag, Vector3* coordinate,
+                   Convert convert) {
+    record_call(name, state, tag, coordinate);
+    Host* host = host_or_null();
+    if (!host || !value) return 0;
+    if (Texture* texture = host->texture(tag)) {
+        if (!coordinate) return 0;
+        *value = convert(texture->image.lookup(coordinate->x, coordinate->y));
+        return 1;
+    }
+    if (ShaderInstance* shader = host->instance(tag))
+        return call_texture_shader(*shader, value, state, coordinate);
+    return 0;
+}
 } // namespace
 } // namespace stand_in
 
 int mi_lookup_color_texture(Color* color, RenderState* state, Tag tag, Vector3* coordinate) {
-    record_call("mi_lookup_color_texture", state, tag, coordinate);
-    Host* host = host_or_null();
-    if (!host || !color) return 0;
-    if (Texture* texture = host->texture(tag)) {
-        if (!coordinate) return 0;
-        *color = texture->image.lookup(coordinate->x, coordinate->y);
-        return 1;
-    }
-    if (ShaderInstance* shader = host->instance(tag))
-        return call_texture_shader(*shader, color, state, coordinate);
-    return 0;
+    return lookup_texture("mi_lookup_color_texture", color, state, tag, coordinate,
+                          [](Color c) { return c; });
 }
 
 int mi_lookup_scalar_texture(float* value, RenderState* state, Tag tag, Vector3* coordinate) {
-    record_call("mi_lookup_scalar_texture", state, tag, coordinate);
-    Host* host = host_or_null();
-    if (!host || !value) return 0;
-    if (Texture* texture = host->texture(tag)) {
-        if (!coordinate) return 0;
-        const Color c = texture->image.lookup(coordinate->x, coordinate->y);
-        *value = (c.r + c.g + c.b) / 3;
-        return 1;
-    }
-    if (ShaderInstance* shader = host->instance(tag))
-        return call_texture_shader(*shader, value, state, coordinate);
-    return 0;
+    return lookup_texture("mi_lookup_scalar_texture", value, state, tag, coordinate,
+                          [](Color c) { return (c.r + c.g + c.b) / 3; });
 }
 
 int mi_lookup_vector_texture(Vector3* value, RenderState* state, Tag tag, Vector3* coordinate) {
-    record_call("mi_lookup_vector_texture", state, tag, coordinate);
-    Host* host = host_or_null();
-    if (!host || !value) return 0;
-    if (Texture* texture = host->texture(tag)) {
-        if (!coordinate) return 0;
-        const Color c = texture->image.lookup(coordinate->x, coordinate->y);
-        *value = {c.r, c.g, c.b};
-        return 1;
-    }
-    if (ShaderInstance* shader = host->instance(tag))
-        return call_texture_shader(*shader, value, state, coordinate);
-    return 0;
+    return lookup_texture("mi_lookup_vector_texture", value, state, tag, coordinate, [](Color c) {
+        return Vector3{c.r, c.g, c.b};
+    });
 }
 
 int mi_texture_info(Tag tag, int* width, int* height, void** parameters) {
