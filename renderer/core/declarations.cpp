@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 
+#include "scene_values.h"
+
 namespace stand_in {
 
 using nlohmann::json;
@@ -63,6 +65,15 @@ class TypeBuilder {
             f.type = named(type, where + "." + f.name);
         }
         if (declaration.contains("default")) f.default_value = declaration["default"];
+        if (declaration.contains("maximum")) {
+            // A cap the renderer applies at load, where a count drives the work of each call.
+            if (f.type->kind != DeclaredType::integer || !declaration["maximum"].is_number_integer())
+                fail(where + "." + f.name, "\"maximum\" is an integer, for an integer field");
+            auto capped = std::make_shared<DeclaredType>(*f.type);
+            capped->maximum = static_cast<int32_t>(
+                whole_number(declaration["maximum"], where + "." + f.name, INT32_MIN, INT32_MAX));
+            f.type = capped;
+        }
         return f;
     }
 
@@ -246,8 +257,7 @@ class BlockFiller {
 
     float number(const json& v, const std::string& at) {
         if (v.is_null()) return 0;
-        if (!v.is_number()) fail(at, "expected a number");
-        return v.get<float>();
+        return single_precision(v, at);
     }
 
     void floats(const json& v, size_t offset, size_t count, const std::string& at,
@@ -264,8 +274,8 @@ class BlockFiller {
     void write(const DeclaredType& type, const json& v, size_t offset, const std::string& at) {
         switch (type.kind) {
         case DeclaredType::integer:
-            if (!v.is_null() && !v.is_number_integer()) fail(at, "expected an integer");
-            put<int32_t>(offset, v.is_null() ? 0 : v.get<int32_t>());
+            if (v.is_null()) break; // zero
+            put<int32_t>(offset, static_cast<int32_t>(whole_number(v, at, INT32_MIN, type.maximum)));
             break;
         case DeclaredType::scalar:
             put<float>(offset, number(v, at));
@@ -273,8 +283,8 @@ class BlockFiller {
         case DeclaredType::boolean:
             if (v.is_boolean())
                 put<int32_t>(offset, v.get<bool>() ? 1 : 0);
-            else if (v.is_number_integer() && (v.get<int>() == 0 || v.get<int>() == 1))
-                put<int32_t>(offset, v.get<int32_t>());
+            else if (v.is_number_integer() && (v == 0 || v == 1))
+                put<int32_t>(offset, v == 1 ? 1 : 0);
             else if (!v.is_null())
                 fail(at, "expected true or false");
             break;
@@ -291,7 +301,7 @@ class BlockFiller {
         case DeclaredType::shader:
         case DeclaredType::texture:
         case DeclaredType::light: {
-            if (v.is_null() || (v.is_number_integer() && v.get<int>() == 0)) break;
+            if (v.is_null() || (v.is_number_integer() && v == 0)) break;
             if (!v.is_string()) fail(at, "expected the name of a " + type.name);
             if (!base_) break; // names are resolved once, in the writing pass
             std::string error;
@@ -340,6 +350,7 @@ class BlockFiller {
                      const std::string& at) {
         if (v.is_null()) return; // start 0, count 0
         if (!v.is_array()) fail(at, "expected a list");
+        check_list_length(v, at);
         const DeclaredType& element = *type.element;
         const int count = static_cast<int>(v.size());
         size_t first;

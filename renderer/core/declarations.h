@@ -2,6 +2,7 @@
 // them, per interface generation.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,7 @@ struct DeclaredType {
     std::vector<DeclaredField> fields; // record
     size_t size = 0, alignment = 1;    // in a block of this generation
     size_t storage_offset = 0;         // array: where the in-place slot or pointer sits
+    int32_t maximum = INT32_MAX;       // integer: the declared cap ("maximum")
 };
 
 struct ShaderDeclaration {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "scene_values.h"
+
 namespace stand_in {
 
 using nlohmann::json;
@@ -14,16 +16,16 @@ namespace {
 
 float number_field(const ObjectSettings& o, const char* name, float fallback) {
     if (!o.geometry.contains(name)) return fallback;
-    const json& v = o.geometry[name];
-    if (!v.is_number()) fail(o, std::string(name) + ": expected a number");
-    return v.get<float>();
+    return single_precision(o.geometry[name], "object \"" + o.name + "\": " + name);
 }
 
 Vector3 vector_of(const ObjectSettings& o, const json& v, const char* name) {
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
         !v[2].is_number())
         fail(o, std::string(name) + ": expected [x, y, z]");
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    const std::string where = "object \"" + o.name + "\": " + name;
+    return {single_precision(v[0], where), single_precision(v[1], where),
+            single_precision(v[2], where)};
 }
 
 Vector3 vector_field(const ObjectSettings& o, const char* name, Vector3 fallback) {
@@ -32,10 +34,8 @@ Vector3 vector_field(const ObjectSettings& o, const char* name, Vector3 fallback
 
 int segments_field(const ObjectSettings& o, int fallback) {
     if (!o.geometry.contains("segments")) return fallback;
-    const json& v = o.geometry["segments"];
-    if (!v.is_number_integer() || v.get<int>() < 3 || v.get<int>() > 1024)
-        fail(o, "segments: expected an integer in 3..1024");
-    return v.get<int>();
+    return static_cast<int>(
+        whole_number(o.geometry["segments"], "object \"" + o.name + "\": segments", 3, 1024));
 }
 
 struct Builder {
@@ -110,8 +110,8 @@ void plane(Builder& b, const ObjectSettings& o) {
         const json& s = o.geometry["size"];
         if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number())
             fail(o, "size: expected [width, depth]");
-        w = s[0].get<float>();
-        d = s[1].get<float>();
+        w = single_precision(s[0], "object \"" + o.name + "\": size");
+        d = single_precision(s[1], "object \"" + o.name + "\": size");
     }
     // In the xz plane facing +y; u along +x, v along -z.
     b.quad(center + Vector3{-w / 2, 0, d / 2}, center + Vector3{w / 2, 0, d / 2},
@@ -182,6 +182,12 @@ void torus(Builder& b, const ObjectSettings& o) {
     });
 }
 
+unsigned index(const ObjectSettings& o, const json& value) {
+    if (!value.is_number_integer()) fail(o, "indices: expected integers");
+    return static_cast<unsigned>(
+        whole_number(value, "object \"" + o.name + "\": indices", 0, UINT32_MAX));
+}
+
 void triangles(Builder& b, const ObjectSettings& o) {
     const json& points = o.geometry.contains("points") ? o.geometry["points"] : json();
     const json& indices = o.geometry.contains("indices") ? o.geometry["indices"] : json();
@@ -191,11 +197,10 @@ void triangles(Builder& b, const ObjectSettings& o) {
     for (const json& i : indices) {
         if (i.is_array()) {
             for (const json& k : i) {
-                if (!k.is_number_integer()) fail(o, "indices: expected integers");
-                flat.push_back(k.get<unsigned>());
+                flat.push_back(index(o, k));
             }
         } else if (i.is_number_integer()) {
-            flat.push_back(i.get<unsigned>());
+            flat.push_back(index(o, i));
         } else {
             fail(o, "indices: expected integers");
         }
@@ -222,8 +227,8 @@ void triangles(Builder& b, const ObjectSettings& o) {
             const json& c = (*uv)[i];
             if (!c.is_array() || c.size() < 2 || !c[0].is_number() || !c[1].is_number())
                 fail(o, "uv: expected [u, v]");
-            u = c[0].get<float>();
-            v = c[1].get<float>();
+            u = single_precision(c[0], "object \"" + o.name + "\": uv");
+            v = single_precision(c[1], "object \"" + o.name + "\": uv");
         }
         b.vertex(positions[i], normals[i], u, v);
     }
@@ -252,7 +257,14 @@ Mesh build_mesh(const ObjectSettings& object) {
         triangles(b, object);
     else
         fail(object, "unknown shape \"" + object.shape + "\"");
+    if (!all_finite(b.mesh)) fail(object, "its points lie beyond the single-precision range");
     return b.mesh;
+}
+
+bool all_finite(const Mesh& mesh) {
+    for (const Vector3& p : mesh.positions)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
 }
 
 Mesh transformed(const Mesh& mesh, const Transform& transform) {

@@ -21,6 +21,9 @@ enum { TEXTURE_SPACE_COUNT = 2 };
 // The object's mesh in object space; SceneError on bad shape fields.
 Mesh build_mesh(const ObjectSettings& object);
 
+// Whether every position is a finite number (the intersection library takes no others).
+bool all_finite(const Mesh& mesh);
+
 // The same mesh with positions and normals carried by a transform.
 Mesh transformed(const Mesh& mesh, const Transform& transform);
 

@@ -1,9 +1,13 @@
 #include "scene.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
+#include <system_error>
+
+#include "scene_values.h"
 
 namespace stand_in {
 
@@ -22,7 +26,7 @@ const ShaderInstanceSettings* Scene::shader(const std::string& instance_name) co
 namespace {
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw SceneError(where + ": " + what);
+    scene_fail(where, what);
 }
 
 void allow_only(const json& object, const std::string& where,
@@ -34,18 +38,26 @@ void allow_only(const json& object, const std::string& where,
 }
 
 float number(const json& value, const std::string& where) {
-    if (!value.is_number()) fail(where, "expected a number");
-    return value.get<float>();
+    return single_precision(value, where);
 }
 
-int integer(const json& value, const std::string& where) {
-    if (!value.is_number_integer()) fail(where, "expected an integer");
-    return value.get<int>();
+int integer(const json& value, const std::string& where, int lowest = INT32_MIN,
+            int highest = INT32_MAX) {
+    return static_cast<int>(whole_number(value, where, lowest, highest));
 }
 
 bool boolean(const json& value, const std::string& where) {
     if (!value.is_boolean()) fail(where, "expected true or false");
     return value.get<bool>();
+}
+
+// The library's message without its "[json.exception...] " prefix and position.
+std::string json_message(const json::exception& e) {
+    std::string what = e.what();
+    const size_t colon = what.rfind(": ");
+    if (colon != std::string::npos) return what.substr(colon + 2);
+    const size_t bracket = what.find("] ");
+    return bracket == std::string::npos ? what : what.substr(bracket + 2);
 }
 
 std::string text(const json& value, const std::string& where) {
@@ -68,6 +80,7 @@ std::vector<std::string> names(const json& value, const std::string& where) {
     if (value.is_null()) return result;
     if (value.is_string()) return {value.get<std::string>()};
     if (!value.is_array()) fail(where, "expected a list of names");
+    check_list_length(value, where);
     for (const json& item : value)
         result.push_back(text(item, where));
     return result;
@@ -82,22 +95,33 @@ CameraSettings camera(const json& c) {
     if (c.contains("position")) r.position = vector3(c["position"], where + ".position");
     if (c.contains("look_at")) r.look_at = vector3(c["look_at"], where + ".look_at");
     if (c.contains("up")) r.up = vector3(c["up"], where + ".up");
-    if (c.contains("focal_length")) r.focal_length = number(c["focal_length"], where);
-    if (c.contains("aperture")) r.aperture = number(c["aperture"], where);
-    if (c.contains("aspect")) r.aspect = number(c["aspect"], where);
+    if (c.contains("focal_length"))
+        r.focal_length = number(c["focal_length"], where + ".focal_length");
+    if (c.contains("aperture")) r.aperture = number(c["aperture"], where + ".aperture");
+    if (c.contains("aspect")) r.aspect = number(c["aspect"], where + ".aspect");
     if (c.contains("resolution")) {
         const json& res = c["resolution"];
         if (!res.is_array() || res.size() != 2) fail(where + ".resolution", "expected [x, y]");
-        r.x_resolution = integer(res[0], where + ".resolution");
-        r.y_resolution = integer(res[1], where + ".resolution");
-        if (r.x_resolution <= 0 || r.y_resolution <= 0 || r.x_resolution > 16384 ||
-            r.y_resolution > 16384)
-            fail(where + ".resolution", "each side must lie in 1..16384");
+        r.x_resolution = integer(res[0], where + ".resolution", 1, longest_side);
+        r.y_resolution = integer(res[1], where + ".resolution", 1, longest_side);
+        const long long pixels = static_cast<long long>(r.x_resolution) * r.y_resolution;
+        if (pixels > pixel_budget)
+            fail(where + ".resolution",
+                 std::to_string(r.x_resolution) + " x " + std::to_string(r.y_resolution) + " is " +
+                     std::to_string(pixels) + " pixels, above the budget of " +
+                     std::to_string(pixel_budget) + " (2^26)");
     }
-    if (c.contains("frame")) r.frame = integer(c["frame"], where + ".frame");
+    if (c.contains("frame"))
+        r.frame = integer(c["frame"], where + ".frame", -frame_limit, frame_limit);
     if (c.contains("volume")) r.volume = optional_name(c["volume"], where + ".volume");
     if (r.focal_length <= 0 || r.aperture <= 0 || r.aspect <= 0)
         fail(where, "focal_length, aperture and aspect must be positive");
+    // Compared in double, so that far-apart points whose difference a float cannot hold fail too.
+    const double dx = double(r.position.x) - r.look_at.x, dy = double(r.position.y) - r.look_at.y,
+                 dz = double(r.position.z) - r.look_at.z;
+    if (dx == 0 && dy == 0 && dz == 0) fail(where, "position and look_at must differ");
+    if (!std::isfinite(float(dx)) || !std::isfinite(float(dy)) || !std::isfinite(float(dz)))
+        fail(where, "position and look_at lie too far apart");
     return r;
 }
 
@@ -110,8 +134,10 @@ OptionSettings options(const json& o) {
     OptionSettings r;
     if (o.contains("trace")) r.trace = boolean(o["trace"], where + ".trace");
     if (o.contains("max_reflection_depth"))
-        r.max_reflection_depth = integer(o["max_reflection_depth"], where);
-    if (o.contains("max_trace_depth")) r.max_trace_depth = integer(o["max_trace_depth"], where);
+        r.max_reflection_depth =
+            integer(o["max_reflection_depth"], where + ".max_reflection_depth");
+    if (o.contains("max_trace_depth"))
+        r.max_trace_depth = integer(o["max_trace_depth"], where + ".max_trace_depth");
     if (o.contains("shadow_mode")) {
         const std::string mode = text(o["shadow_mode"], where + ".shadow_mode");
         if (mode != "simple" && mode != "segment")
@@ -121,21 +147,21 @@ OptionSettings options(const json& o) {
     if (o.contains("reduced_shading"))
         r.reduced_shading = boolean(o["reduced_shading"], where + ".reduced_shading");
     if (o.contains("reduced_shading_a"))
-        r.reduced_shading_a = integer(o["reduced_shading_a"], where);
+        r.reduced_shading_a = integer(o["reduced_shading_a"], where + ".reduced_shading_a");
     if (o.contains("reduced_shading_b"))
-        r.reduced_shading_b = integer(o["reduced_shading_b"], where);
-    if (o.contains("samples")) r.samples = integer(o["samples"], where + ".samples");
-    if (r.samples < 1 || r.samples > 1024) fail(where + ".samples", "must lie in 1..1024");
-    if (o.contains("threads")) r.threads = integer(o["threads"], where + ".threads");
-    if (r.threads < 0 || r.threads > 256) fail(where + ".threads", "must lie in 0..256");
-    if (o.contains("seed")) r.seed = static_cast<unsigned>(integer(o["seed"], where + ".seed"));
+        r.reduced_shading_b = integer(o["reduced_shading_b"], where + ".reduced_shading_b");
+    if (o.contains("samples")) r.samples = integer(o["samples"], where + ".samples", 1, most_samples);
+    if (o.contains("threads")) r.threads = integer(o["threads"], where + ".threads", 0, 256);
+    if (o.contains("seed"))
+        r.seed = static_cast<unsigned>(whole_number(o["seed"], where + ".seed", 0, UINT32_MAX));
     if (o.contains("thread_number_offset"))
-        r.thread_number_offset = integer(o["thread_number_offset"], where);
+        r.thread_number_offset = integer(o["thread_number_offset"], where + ".thread_number_offset",
+                                         0, thread_number_offset_limit);
     if (o.contains("photons")) r.photons = boolean(o["photons"], where + ".photons");
-    if (o.contains("photon_count")) r.photon_count = integer(o["photon_count"], where);
-    if (r.photon_count < 1 || r.photon_count > 10000000)
-        fail(where + ".photon_count", "must lie in 1..10000000");
-    if (o.contains("photon_radius")) r.photon_radius = number(o["photon_radius"], where);
+    if (o.contains("photon_count"))
+        r.photon_count = integer(o["photon_count"], where + ".photon_count", 1, 10000000);
+    if (o.contains("photon_radius"))
+        r.photon_radius = number(o["photon_radius"], where + ".photon_radius");
     if (!(r.photon_radius > 0)) fail(where + ".photon_radius", "must be positive");
     return r;
 }
@@ -145,8 +171,12 @@ Transform object_transform(const json& t, const std::string& where) {
     Transform result;
     if (t.contains("scale")) {
         const json& s = t["scale"];
-        result = s.is_number() ? scaling({number(s, where), number(s, where), number(s, where)})
-                               : scaling(vector3(s, where + ".scale"));
+        const Vector3 factors = s.is_number()
+                                    ? Vector3{number(s, where), number(s, where), number(s, where)}
+                                    : vector3(s, where + ".scale");
+        if (factors.x == 0 || factors.y == 0 || factors.z == 0)
+            fail(where + ".scale", "must not be zero");
+        result = scaling(factors);
     }
     if (t.contains("rotate")) result = result * rotation_degrees(vector3(t["rotate"], where));
     if (t.contains("translate")) result = result * translation(vector3(t["translate"], where));
@@ -186,9 +216,8 @@ ObjectSettings object(const json& o, int index) {
     if (o.contains("material")) r.material = optional_name(o["material"], where + ".material");
     if (o.contains("volume")) r.volume = optional_name(o["volume"], where + ".volume");
     if (o.contains("label")) {
-        const int label = integer(o["label"], where + ".label");
-        if (label < 0) fail(where + ".label", "must not be negative");
-        r.label = static_cast<unsigned>(label);
+        r.label =
+            static_cast<unsigned>(whole_number(o["label"], where + ".label", 0, UINT32_MAX));
     }
     return r;
 }
@@ -210,8 +239,8 @@ LightSettings light(const json& l, int index) {
         if (length(r.position) == 0) fail(where + ".direction", "must not be zero");
         r.position = normalized(r.position);
     }
-    if (l.contains("samples")) r.samples = integer(l["samples"], where + ".samples");
-    if (r.samples < 1) fail(where + ".samples", "must be at least 1");
+    if (l.contains("samples"))
+        r.samples = integer(l["samples"], where + ".samples", 1, most_samples);
     return r;
 }
 
@@ -239,6 +268,7 @@ Scene scene_from_json(const json& d, const std::string& name,
     if (d.contains("textures")) {
         const json& t = d["textures"];
         if (!t.is_object()) fail("textures", "expected an object of named textures");
+        check_list_length(t, "textures");
         for (auto it = t.begin(); it != t.end(); ++it) {
             const std::string where = "texture \"" + it.key() + "\"";
             allow_only(it.value(), where, {"file"});
@@ -251,6 +281,7 @@ Scene scene_from_json(const json& d, const std::string& name,
     if (d.contains("shaders")) {
         const json& s = d["shaders"];
         if (!s.is_object()) fail("shaders", "expected an object of named shader instances");
+        check_list_length(s, "shaders");
         for (auto it = s.begin(); it != s.end(); ++it) {
             const std::string where = "shader instance \"" + it.key() + "\"";
             allow_only(it.value(), where, {"shader", "params"});
@@ -267,12 +298,14 @@ Scene scene_from_json(const json& d, const std::string& name,
     }
     if (d.contains("lights")) {
         if (!d["lights"].is_array()) fail("lights", "expected a list");
+        check_list_length(d["lights"], "lights");
         int i = 0;
         for (const json& l : d["lights"])
             scene.lights.push_back(light(l, i++));
     }
     if (d.contains("objects")) {
         if (!d["objects"].is_array()) fail("objects", "expected a list");
+        check_list_length(d["objects"], "objects");
         int i = 0;
         for (const json& o : d["objects"])
             scene.objects.push_back(object(o, i++));
@@ -306,7 +339,14 @@ Scene parse_scene(const std::string& text, const std::string& name,
                   const std::filesystem::path& directory) {
     json document;
     try {
-        document = json::parse(text);
+        // Bounded nesting: copying and checking a document recurse once per level.
+        const json::parser_callback_t bounded = [](int depth, json::parse_event_t, json&) {
+            if (depth > deepest_nesting)
+                throw SceneError("JSON error: arrays and objects nested deeper than " +
+                                 std::to_string(deepest_nesting) + " levels");
+            return true;
+        };
+        document = json::parse(text, bounded);
     } catch (const json::parse_error& e) {
         // Turn the byte position into a line and column.
         const size_t offset = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
@@ -319,22 +359,41 @@ Scene parse_scene(const std::string& text, const std::string& name,
                 ++column;
             }
         }
-        std::string what = e.what();
-        const size_t colon = what.rfind(": ");
-        if (colon != std::string::npos) what = what.substr(colon + 2);
         throw SceneError("JSON error at line " + std::to_string(line) + ", column " +
-                         std::to_string(column) + ": " + what);
+                         std::to_string(column) + ": " + json_message(e));
+    } catch (const json::exception& e) { // a number beyond what a double holds
+        throw SceneError("JSON error: " + json_message(e));
     }
     return scene_from_json(document, name, directory);
 }
 
 Scene load_scene_file(const std::filesystem::path& path) {
+    auto refuse = [&](const std::string& what) { throw SceneError(path.string() + ": " + what); };
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        refuse("cannot open the scene file (no such file)");
+    if (status.type() == std::filesystem::file_type::directory)
+        refuse("is a folder, not a scene file");
+    if (status.type() == std::filesystem::file_type::character ||
+        status.type() == std::filesystem::file_type::block)
+        refuse("is a device, not a scene file");
+    if (!error && status.type() != std::filesystem::file_type::regular)
+        refuse("is not a regular file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path.string() + ": cannot open the scene file");
-    std::stringstream content;
-    content << in.rdbuf();
+    if (!in) refuse("cannot open the scene file");
+    // Read at most one byte past the limit, so that a file that grows meanwhile is caught too.
+    std::string content;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        content.append(chunk, static_cast<size_t>(in.gcount()));
+        if (static_cast<long long>(content.size()) > largest_scene_file)
+            refuse("larger than " + std::to_string(largest_scene_file >> 20) +
+                   " MiB, the most a scene file may be");
+    }
+    if (in.bad()) refuse("cannot read the scene file");
     try {
-        return parse_scene(content.str(), path.stem().string(), path.parent_path());
+        return parse_scene(content, path.stem().string(), path.parent_path());
     } catch (const SceneError& e) {
         throw SceneError(path.string() + ": " + e.what());
     }

@@ -82,9 +82,45 @@ TEST(NewerRender, RepeatsBitForBitWithOneAndWithEightThreads) {
 
 struct BadScene {
     const char* what;
-    const char* text;
+    std::string text;
     const char* message; // a part of the message
 };
+
+// A scene whose camera, options or objects hold the given JSON.
+std::string with_camera(const std::string& fields) {
+    return R"({"generation": "newer", "camera": {)" + fields + "}}";
+}
+std::string with_options(const std::string& fields) {
+    return R"({"generation": "newer", "options": {)" + fields + "}}";
+}
+std::string with_object(const std::string& fields) {
+    return R"({"generation": "newer", "objects": [{"name": "o", )" + fields + "}]}";
+}
+// A shader instance of the test library (or Panelmark) with the given parameters.
+std::string with_parameters(const std::string& library, const std::string& shader,
+                            const std::string& params) {
+    return R"({"generation": "newer", "libraries": [")" + library +
+           R"("], "shaders": {"x": {"shader": ")" + shader + R"(", "params": {)" + params + "}}}}";
+}
+std::string nested(int depth) {
+    return R"({"generation": "newer", "shaders": {"x": {"shader": "sky", "params": {"zenith": )" +
+           std::string(depth, '[') + std::string(depth, ']') + "}}}}";
+}
+std::string repeated(const std::string& item, int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += (i ? ", " : "") + item;
+    return list;
+}
+std::string many_lights(int count) {
+    std::string lights;
+    for (int i = 0; i < count; ++i)
+        lights += std::string(i ? ", " : "") + R"({"name": "l)" + std::to_string(i) +
+                  R"(", "shader": "key", "position": [0, 1, 0]})";
+    return R"({"generation": "newer", "libraries": ["stand_in_test"],
+               "shaders": {"key": {"shader": "point_light"}}, "lights": [)" +
+           lights + "]}";
+}
 
 class BadScenes : public ::testing::TestWithParam<BadScene> {};
 
@@ -143,7 +179,77 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"generation": "newer", "objects": [{"name": "s", "shape": "sphere",
                                                          "radius": -1}]})",
                  "radius must be positive"},
-        BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"}),
+        BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"},
+        // Numbers beyond the float range, before they turn into infinity.
+        BadScene{"aperture beyond float", with_camera(R"("aperture": 1e39)"),
+                 "camera.aperture: must lie within the single-precision range"},
+        BadScene{"focal length beyond float", with_camera(R"("focal_length": 1e300)"),
+                 "camera.focal_length: must lie within the single-precision range"},
+        BadScene{"beyond double", with_camera(R"("aspect": 1e400)"),
+                 "JSON error: number overflow parsing '1e400'"},
+        BadScene{"radius beyond float", with_object(R"("shape": "sphere", "radius": 1e39)"),
+                 "object \"o\": radius: must lie within the single-precision range"},
+        BadScene{"points beyond float",
+                 with_object(R"("shape": "sphere", "center": [3e38, 0, 0], "radius": 3e38)"),
+                 "its points lie beyond the single-precision range"},
+        BadScene{"scalar parameter beyond float",
+                 with_parameters("stand_in_test", "diffuse_mirror", R"("reflectivity": -1e39)"),
+                 "parameter \"reflectivity\": must lie within the single-precision range"},
+        BadScene{"colour beyond float",
+                 with_parameters("stand_in_test", "sky", R"("zenith": [1, 1e39, 0, 1])"),
+                 "parameter \"zenith\": must lie within the single-precision range"},
+        // Integers that do not fit their field, checked before they are narrowed.
+        BadScene{"resolution that wraps", with_camera(R"("resolution": [4294967328, 24])"),
+                 "camera.resolution: must lie in 1..16384"},
+        BadScene{"negative label that wraps",
+                 with_object(R"("shape": "sphere", "label": -4294967295)"),
+                 "label: must lie in 0..4294967295"},
+        BadScene{"samples that wrap", with_options(R"("samples": 4294967297)"),
+                 "options.samples: must lie in 1..1024"},
+        BadScene{"seed that wraps", with_options(R"("seed": 4294967296)"),
+                 "options.seed: must lie in 0..4294967295"},
+        BadScene{"index that wraps",
+                 with_object(R"("shape": "triangles", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+                                "indices": [0, 1, 4294967296])"),
+                 "indices: must lie in 0..4294967295"},
+        BadScene{"integer parameter that wraps",
+                 with_parameters("panelmark", "MultiCircle", R"("count": -4294967295)"),
+                 "parameter \"count\": must lie in -2147483648..1024"},
+        BadScene{"boolean that wraps",
+                 with_parameters("stand_in_test", "point_light", R"("shadows": 4294967297)"),
+                 "parameter \"shadows\": expected true or false"},
+        // Values that cannot be carried through the frame loop and the thread numbers.
+        BadScene{"last frame number", with_camera(R"("frame": 2147483647)"),
+                 "camera.frame: must lie in -1000000..1000000"},
+        BadScene{"thread number offset that overflows",
+                 with_options(R"("thread_number_offset": 2147483647)"),
+                 "options.thread_number_offset: must lie in 0..1073741824"},
+        BadScene{"negative thread number offset", with_options(R"("thread_number_offset": -1)"),
+                 "options.thread_number_offset: must lie in 0..1073741824"},
+        // Bounded nesting, size and counts.
+        BadScene{"nested 100000 deep", nested(100000), "nested deeper than 64 levels"},
+        BadScene{"frame above the pixel budget", with_camera(R"("resolution": [16384, 16384])"),
+                 "16384 x 16384 is 268435456 pixels, above the budget of 67108864 (2^26)"},
+        BadScene{"light samples above the cap",
+                 R"({"generation": "newer", "libraries": ["stand_in_test"],
+                     "shaders": {"key": {"shader": "point_light"}},
+                     "lights": [{"name": "l", "shader": "key", "position": [0, 1, 0],
+                                 "samples": 2147483647}]})",
+                 "light \"l\".samples: must lie in 1..1024"},
+        BadScene{"shape count above the cap",
+                 with_parameters("panelmark", "MultiCircle", R"("count": 2147483647)"),
+                 "parameter \"count\": must lie in -2147483648..1024"},
+        BadScene{"light list above the cap", many_lights(4097),
+                 "lights: a list of 4097 entries, above the cap of 4096"},
+        BadScene{"light parameter list above the cap",
+                 with_parameters("stand_in_test", "diffuse_mirror", R"("lights": [)" + repeated("0", 4097) + "]"),
+                 "parameter \"lights\": a list of 4097 entries, above the cap of 4096"},
+        // A camera that sees nothing.
+        BadScene{"camera at its look-at point",
+                 with_camera(R"("position": [1, 2, 3], "look_at": [1, 2, 3])"),
+                 "camera: position and look_at must differ"},
+        BadScene{"zero scale", with_object(R"("shape": "sphere", "transform": {"scale": [1, 0, 1]})"),
+                 "object \"o\".scale: must not be zero"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)
