@@ -8,8 +8,10 @@
 
 namespace stand_in {
 
-// Channels clamped to [0, 1] and rounded. Written to a temporary name and renamed, so no
-// half-written file is left under the final name. False and a message on failure.
+// Channels clamped to [0, 1] and rounded to the nearest of 256 levels (NaN gives 0).
+// Written under a temporary name in the target's folder and renamed once every write and the
+// close succeeded, so that a failure leaves the previous picture as it was. False and a message
+// naming the file on failure.
 bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& file,
                std::string& error);
 

@@ -2,6 +2,7 @@
 // database, memory, locks, frame buffers, transforms, directions, textures, triangle data.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <mutex>
@@ -265,6 +266,28 @@ TEST(NewerScene, AMissingSceneFileIsNamed) {
         EXPECT_NE(std::string(e.what()).find("/no/such/scene.json: cannot open"),
                   std::string::npos);
     }
+}
+
+TEST(NewerScene, APathThatIsNoSceneFileIsSaidToBeWhatItIs) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "stand_in_paths";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path large = folder / "large.json";
+    { std::ofstream{large}; }
+    std::filesystem::resize_file(large, (64 << 20) + 1); // sparse: no disk is used
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {folder, "is a folder, not a scene file"},
+        {"/dev/zero", "/dev/zero: is a device, not a scene file"},
+        {large, "larger than 64 MiB, the most a scene file may be"},
+    };
+    for (const auto& [path, message] : cases) {
+        try {
+            load_scene_file(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // ---- services used from inside a shader ----
