@@ -263,6 +263,12 @@ Scene scene_from_json(const json& d, const std::string& name,
     else
         fail("generation", "expected \"older\" or \"newer\", not \"" + generation + "\"");
     if (d.contains("libraries")) scene.libraries = names(d["libraries"], "libraries");
+    // A library is found by its short name in known folders; a path would lead elsewhere.
+    for (const std::string& library : scene.libraries)
+        if (library.empty() || library.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                                   std::string::npos)
+            fail("libraries", "\"" + library + "\" is not a short library name (letters, digits, _ and -)");
     if (d.contains("camera")) scene.camera = camera(d["camera"]);
     if (d.contains("options")) scene.options = options(d["options"]);
     if (d.contains("textures")) {
