@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"light parameter list above the cap",
                  with_parameters("stand_in_test", "diffuse_mirror", R"("lights": [)" + repeated("0", 4097) + "]"),
                  "parameter \"lights\": a list of 4097 entries, above the cap of 4096"},
+        BadScene{"library path", R"({"generation": "newer", "libraries": ["../../tmp/x"]})",
+                 "\"../../tmp/x\" is not a short library name"},
         // A camera that sees nothing.
         BadScene{"camera at its look-at point",
                  with_camera(R"("position": [1, 2, 3], "look_at": [1, 2, 3])"),
