@@ -44,7 +44,8 @@ PuddlesSettings copy_puddles_params(RenderState* state, const PuddlesParams* par
     p.rim_bump = read_parameter(state, &params->rim_bump);
     p.noise_frequency = read_parameter(state, &params->noise_frequency);
     p.noise_persistence = read_parameter(state, &params->noise_persistence);
-    p.noise_octaves = read_parameter(state, &params->noise_octaves);
+    // The instance init clamps the block; an attached value reaches here unclamped.
+    p.noise_octaves = std::clamp(read_parameter(state, &params->noise_octaves), 1, 10);
     p.mask_layer = read_parameter(state, &params->mask_layer);
     p.puddle_specular = read_parameter(state, &params->puddle_specular);
     p.rim_specular = read_parameter(state, &params->rim_specular);

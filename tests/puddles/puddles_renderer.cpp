@@ -29,6 +29,12 @@ int mi_texture_info(Tag, int* width, int* height, void**) {
 
 void* mi_phen_eval(RenderState*, void*) {
     static thread_local float value;
-    value = puddles_renderer.attached_value(puddles_renderer.evaluations++);
+    static thread_local int integer;
+    const int n = puddles_renderer.evaluations++;
+    if (puddles_renderer.attached_integer) {
+        integer = puddles_renderer.attached_integer(n);
+        return &integer;
+    }
+    value = puddles_renderer.attached_value(n);
     return &value;
 }

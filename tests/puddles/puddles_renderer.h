@@ -11,6 +11,8 @@ struct PuddlesRenderer {
     std::string last_info;
     // The value an attached parameter evaluates to for its n-th evaluation.
     std::function<float(int)> attached_value;
+    // Or, for an integer parameter, the whole number it evaluates to.
+    std::function<int(int)> attached_integer;
     int evaluations = 0;
     int texture_width = 64, texture_height = 64;
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "KX_Puddles.h"
@@ -182,6 +183,37 @@ TEST_F(PuddlesTest, AnAttachedParameterIsEvaluatedForEverySample) {
     EXPECT_NEAR(shade().r, 0.25f, 1e-5);
     EXPECT_NEAR(shade().r, 0.75f, 1e-5);
     EXPECT_EQ(puddles_renderer.evaluations, 2) << "only the attached parameter is evaluated";
+}
+
+TEST_F(PuddlesTest, AnAttachedOctaveCountIsClampedAsTheInitClampsTheBlock) {
+    // Noise that varies over the point and bumps the normal: the normal shows the octave count.
+    auto normal_with = [&](int octaves, bool attached) {
+        block = PuddlesBlock();
+        block.fixed.puddle_low = 0;
+        block.fixed.puddle_high = 1;
+        block.fixed.noise_frequency = 3;
+        block.fixed.noise_persistence = 0.5f;
+        block.fixed.rim_bump = block.fixed.puddle_bump = 0.5f;
+        block.fixed.noise_octaves = attached ? 4 : octaves;
+        puddles_renderer.attached_integer = nullptr;
+        if (attached) {
+            block.attach(offsetof(PuddlesParams, noise_octaves));
+            puddles_renderer.attached_integer = [octaves](int) { return octaves; };
+        }
+        hit.state.point = {0.37f, 0.61f, 0.23f};
+        hit.state.normal = {0, 0, 1};
+        shade();
+        return hit.state.normal;
+    };
+    const Vector3 one = normal_with(1, false), ten = normal_with(10, false);
+    ASSERT_NE(one.x, ten.x) << "the octave count shows in the normal";
+    for (const auto& [attached, clamped] :
+         {std::pair{0, one}, std::pair{-7, one}, std::pair{25, ten}}) {
+        const Vector3 seen = normal_with(attached, true);
+        EXPECT_EQ(seen.x, clamped.x) << "attached " << attached;
+        EXPECT_EQ(seen.y, clamped.y) << "attached " << attached;
+        EXPECT_EQ(seen.z, clamped.z) << "attached " << attached;
+    }
 }
 
 TEST_F(PuddlesTest, ColourChannelsAreKeptInTheUnitRange) {
