@@ -1,10 +1,12 @@
 // render SCENE.json [-o DIR] [--threads N] [--frames A-B] [--library-path DIR]...
 // Loads the host module of the scene's generation and renders the scene through it.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,7 @@ std::filesystem::path own_folder() {
     return error ? std::filesystem::path(".") : self.parent_path();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string scene_file, output = ".";
     int threads = -1, first = 1, last = 0;
     std::vector<std::string> library_folders;
@@ -118,7 +118,23 @@ int main(int argc, char** argv) {
     std::vector<const char*> folders;
     for (const std::string& f : library_folders)
         folders.push_back(f.c_str());
-    const int status = render(scene_file.c_str(), output.c_str(), threads, first, last,
-                              folders.data(), static_cast<int>(folders.size()));
-    return status;
+    return render(scene_file.c_str(), output.c_str(), threads, first, last, folders.data(),
+                  static_cast<int>(folders.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Past the file-size limit a write fails with EFBIG and is reported, instead of the signal
+    // ending the command in the middle of a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return complain("not enough memory");
+    } catch (const std::exception& e) {
+        return complain(e.what());
+    } catch (...) {
+        return complain("stopped by an unexpected failure");
+    }
 }

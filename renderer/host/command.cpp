@@ -1,6 +1,7 @@
 // The render command's way into the host module: a scene file rendered, one message and an exit
 // status on failure.
 #include <cstdio>
+#include <new>
 
 #include "stand_in.h"
 
@@ -23,8 +24,14 @@ extern "C" int stand_in_render_file(const char* scene_file, const char* output_f
     } catch (const SceneError& e) {
         std::fprintf(stderr, "render: %s\n", e.what());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "render: %s: not enough memory\n", scene_file);
+        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "render: %s\n", e.what());
+        std::fprintf(stderr, "render: %s: %s\n", scene_file, e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "render: %s: stopped by an unexpected failure\n", scene_file);
         return 1;
     }
 }

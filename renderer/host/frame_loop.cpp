@@ -81,9 +81,10 @@ void Session::render(int frame) {
         progress);
 }
 
-void Session::run_output_shaders() {
+std::vector<std::string> Session::run_output_shaders() {
     Host& host = *current_host();
     set_current_thread_index(0);
+    std::vector<std::string> failed;
     for (ShaderInstance* s : host.output) {
         OutputState state{};
         state.x_resolution = host.camera.x_resolution;
@@ -93,9 +94,10 @@ void Session::run_output_shaders() {
         state.label_buffer = host.buffers.handle(BufferKind::label);
         state.camera = &host.camera;
         record_call("output shader", nullptr, s->name);
-        reinterpret_cast<OutputFunction>(reinterpret_cast<void*>(s->function))(&state,
-                                                                               s->parameters());
+        const auto output = reinterpret_cast<OutputFunction>(reinterpret_cast<void*>(s->function));
+        if (!output(&state, s->parameters())) failed.push_back(s->name);
     }
+    return failed;
 }
 
 int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) {
@@ -106,9 +108,16 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
     int status = 0;
     std::error_code ignored; // a folder that cannot be made shows when the picture is written
     std::filesystem::create_directories(current_host()->settings.output_folder, ignored);
-    for (int frame = first; frame <= last; ++frame) {
+    // Counted wide, so that a range ending at the largest int ends.
+    for (long long wide = first; wide <= last; ++wide) {
+        const int frame = static_cast<int>(wide);
         render(frame);
-        run_output_shaders();
+        // The frames go on: an output shader's failure is its file's, not the render's.
+        for (const std::string& name : run_output_shaders()) {
+            std::fprintf(stderr, "render: output shader \"%s\" failed on frame %d\n", name.c_str(),
+                         frame);
+            status = 1;
+        }
         const std::filesystem::path file = current_host()->settings.output_folder /
                                            (scene.name + "." + std::to_string(frame) + ".png");
         std::string error;

@@ -169,6 +169,9 @@ void build_objects(Host& host) {
         o->object_to_internal = settings.object_to_world * host.world_to_internal;
         invert(o->object_to_internal, o->internal_to_object);
         o->mesh = transformed(build_mesh(settings), o->object_to_internal);
+        if (!all_finite(o->mesh))
+            fail("object \"" + o->name +
+                 "\": its points lie beyond the single-precision range once placed");
         if (!settings.material.empty()) o->material = host.shaders_by_name.at(settings.material);
         if (!settings.volume.empty()) o->volume = host.shaders_by_name.at(settings.volume);
         o->tag = host.database.add(ItemKind::object, o.get(), o->name);

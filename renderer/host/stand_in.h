@@ -57,7 +57,8 @@ class STAND_IN_API Session {
     void load(const Scene& scene);
     void init();               // shader and instance inits
     void render(int frame);    // one frame into the buffers
-    void run_output_shaders(); // in the scene's order
+    // In the scene's order; the names of those that returned 0 (could not do their work).
+    std::vector<std::string> run_output_shaders();
     void exit();               // instance exits, then the shader-level ones
     // load, init, each frame (render, output shaders, picture), exit. 0 on success.
     int run(const Scene& scene, std::optional<std::pair<int, int>> frames = {});

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The render command from outside: help, clear failures, pictures that independent tools read,
-# the same picture on 1 and on 8 threads, frame ranges, and the reference picture.
+# the same picture on 1 and on 8 threads, frame ranges, the reference picture, and the exit
+# status when a picture or an output shader's file cannot be written.
 set -uo pipefail
 render=$1
 data=$2
@@ -49,6 +50,47 @@ for frame in 2 3; do
     [ -s "$work/frames/small.$frame.png" ] || fail "no picture for frame $frame"
 done
 [ -e "$work/frames/small.1.png" ] && fail "frame 1 written outside the range"
+
+# Paths that are no scene files say what they are.
+expect_failure "a folder" "is a folder, not a scene file" "$data"
+expect_failure "a device" "/dev/zero: is a device, not a scene file" /dev/zero
+
+# A picture that cannot be written: a non-zero status, a message naming the file, and the
+# previous picture (where there was one) left whole. None of these needs root to fail.
+good="$work/one/small.1.png"
+touch "$work/a_file"
+expect_failure "a folder under a file" "$work/a_file/sub/small.1.png: cannot create the picture" \
+    "$data/small.json" -o "$work/a_file/sub"
+mkdir -p "$work/full" && ln -s /dev/full "$work/full/small.1.png"
+expect_failure "a full disk" "small.1.png: cannot write the picture (No space left on device)" \
+    "$data/small.json" -o "$work/full"
+mkdir -p "$work/limited" && cp "$good" "$work/limited/small.1.png"
+[ "$(stat -c %s "$good")" -gt 2048 ] || fail "the picture is too small to pass the size limit"
+(
+    ulimit -f 2 # 2048 bytes
+    "$render" "$data/small.json" -o "$work/limited" >"$work/out" 2>&1
+) && fail "past the file-size limit: exit status 0"
+grep -q "small.1.png: cannot write the picture (File too large)" "$work/out" ||
+    fail "past the file-size limit: no message naming the file: $(cat "$work/out")"
+cmp -s "$good" "$work/limited/small.1.png" || fail "past the file-size limit: the previous picture changed"
+[ "$(ls -A "$work/limited")" = small.1.png ] || fail "past the file-size limit: left $(ls -A "$work/limited")"
+if [ "$(id -u)" -ne 0 ]; then # permissions do not stop root
+    mkdir -p "$work/read_only" && chmod 555 "$work/read_only"
+    expect_failure "a read-only folder" "small.1.png: cannot create the picture" \
+        "$data/small.json" -o "$work/read_only"
+fi
+
+# An output shader that could not write its file: every frame is still rendered, then the
+# status says so.
+"$render" "$data/unwritable_output.json" -o "$work/shader_failed" --frames 1-2 >"$work/out" 2>&1 &&
+    fail "a failed output shader: exit status 0"
+grep -q "Could not write file </no/such/folder/frame" "$work/out" ||
+    fail "a failed output shader: the shader's message is missing: $(cat "$work/out")"
+grep -q "output shader \"nowhere\" failed on frame 1" "$work/out" ||
+    fail "a failed output shader: the command does not say so: $(cat "$work/out")"
+for frame in 1 2; do
+    [ -s "$work/shader_failed/unwritable_output.$frame.png" ] || fail "no picture for frame $frame"
+done
 
 [ $failures -eq 0 ] && echo "render command: all checks passed"
 exit $((failures > 0))
