@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "scene_values.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool whole_number(const std::string& text, int& value) {
     if (text.empty()) return false;
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < -1000000 || v > 1000000) return false;
+    if (*end != '\0' || v < -stand_in::frame_limit || v > stand_in::frame_limit) return false;
     value = static_cast<int>(v);
     return true;
 }

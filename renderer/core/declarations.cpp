@@ -67,7 +67,8 @@ class TypeBuilder {
         if (declaration.contains("default")) f.default_value = declaration["default"];
         if (declaration.contains("maximum")) {
             // A cap the renderer applies at load, where a count drives the work of each call.
-            if (f.type->kind != DeclaredType::integer || !declaration["maximum"].is_number_integer())
+            if (f.type->kind != DeclaredType::integer ||
+                !declaration["maximum"].is_number_integer())
                 fail(where + "." + f.name, "\"maximum\" is an integer, for an integer field");
             auto capped = std::make_shared<DeclaredType>(*f.type);
             capped->maximum = static_cast<int32_t>(
@@ -275,7 +276,8 @@ class BlockFiller {
         switch (type.kind) {
         case DeclaredType::integer:
             if (v.is_null()) break; // zero
-            put<int32_t>(offset, static_cast<int32_t>(whole_number(v, at, INT32_MIN, type.maximum)));
+            put<int32_t>(offset,
+                         static_cast<int32_t>(whole_number(v, at, INT32_MIN, type.maximum)));
             break;
         case DeclaredType::scalar:
             put<float>(offset, number(v, at));

@@ -150,7 +150,8 @@ OptionSettings options(const json& o) {
         r.reduced_shading_a = integer(o["reduced_shading_a"], where + ".reduced_shading_a");
     if (o.contains("reduced_shading_b"))
         r.reduced_shading_b = integer(o["reduced_shading_b"], where + ".reduced_shading_b");
-    if (o.contains("samples")) r.samples = integer(o["samples"], where + ".samples", 1, most_samples);
+    if (o.contains("samples"))
+        r.samples = integer(o["samples"], where + ".samples", 1, most_samples);
     if (o.contains("threads")) r.threads = integer(o["threads"], where + ".threads", 0, 256);
     if (o.contains("seed"))
         r.seed = static_cast<unsigned>(whole_number(o["seed"], where + ".seed", 0, UINT32_MAX));
@@ -216,8 +217,7 @@ ObjectSettings object(const json& o, int index) {
     if (o.contains("material")) r.material = optional_name(o["material"], where + ".material");
     if (o.contains("volume")) r.volume = optional_name(o["volume"], where + ".volume");
     if (o.contains("label")) {
-        r.label =
-            static_cast<unsigned>(whole_number(o["label"], where + ".label", 0, UINT32_MAX));
+        r.label = static_cast<unsigned>(whole_number(o["label"], where + ".label", 0, UINT32_MAX));
     }
     return r;
 }
@@ -265,10 +265,11 @@ Scene scene_from_json(const json& d, const std::string& name,
     if (d.contains("libraries")) scene.libraries = names(d["libraries"], "libraries");
     // A library is found by its short name in known folders; a path would lead elsewhere.
     for (const std::string& library : scene.libraries)
-        if (library.empty() || library.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
-                                   std::string::npos)
-            fail("libraries", "\"" + library + "\" is not a short library name (letters, digits, _ and -)");
+        if (library.empty() || library.find_first_not_of(
+                                   "abcdefghijklmnopqrstuvwxyz"
+                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
+            fail("libraries",
+                 "\"" + library + "\" is not a short library name (letters, digits, _ and -)");
     if (d.contains("camera")) scene.camera = camera(d["camera"]);
     if (d.contains("options")) scene.options = options(d["options"]);
     if (d.contains("textures")) {

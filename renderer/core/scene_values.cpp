@@ -33,8 +33,8 @@ long long whole_number(const nlohmann::json& value, const std::string& where, lo
 
 void check_list_length(const nlohmann::json& list, const std::string& where) {
     if (list.size() > static_cast<size_t>(longest_list))
-        scene_fail(where, "a list of " + std::to_string(list.size()) + " entries, above the cap of " +
-                              std::to_string(longest_list));
+        scene_fail(where, "a list of " + std::to_string(list.size()) +
+                              " entries, above the cap of " + std::to_string(longest_list));
 }
 
 } // namespace stand_in

@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"light list above the cap", many_lights(4097),
                  "lights: a list of 4097 entries, above the cap of 4096"},
         BadScene{"light parameter list above the cap",
-                 with_parameters("stand_in_test", "diffuse_mirror", R"("lights": [)" + repeated("0", 4097) + "]"),
+                 with_parameters("stand_in_test", "diffuse_mirror",
+                                 R"("lights": [)" + repeated("0", 4097) + "]"),
                  "parameter \"lights\": a list of 4097 entries, above the cap of 4096"},
         BadScene{"library path", R"({"generation": "newer", "libraries": ["../../tmp/x"]})",
                  "\"../../tmp/x\" is not a short library name"},
@@ -254,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"camera at its look-at point",
                  with_camera(R"("position": [1, 2, 3], "look_at": [1, 2, 3])"),
                  "camera: position and look_at must differ"},
-        BadScene{"zero scale", with_object(R"("shape": "sphere", "transform": {"scale": [1, 0, 1]})"),
+        BadScene{"zero scale",
+                 with_object(R"("shape": "sphere", "transform": {"scale": [1, 0, 1]})"),
                  "object \"o\".scale: must not be zero"}),
     [](const auto& info) {
         std::string name = info.param.what;

@@ -50,8 +50,7 @@ TEST(PngOutput, LevelsInHalfStepsRoundToTheNearestAndOutOfRangeValuesClamp) {
     std::string error;
     ASSERT_TRUE(write_png(colors, folder.path / "levels.png", error)) << error;
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels =
-        stbi_load((folder.path / "levels.png").c_str(), &w, &h, &channels, 4);
+    unsigned char* pixels = stbi_load((folder.path / "levels.png").c_str(), &w, &h, &channels, 4);
     ASSERT_NE(pixels, nullptr);
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, 2);
