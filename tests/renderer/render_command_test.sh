@@ -91,6 +91,14 @@ grep -q "output shader \"nowhere\" failed on frame 1" "$work/out" ||
 for frame in 1 2; do
     [ -s "$work/shader_failed/unwritable_output.$frame.png" ] || fail "no picture for frame $frame"
 done
+# The same on a full disk.
+mkdir -p "$work/shader_full" && ln -s /dev/full "$work/shader_full/frame.0001.tga"
+sed "s|/no/such/folder/frame|$work/shader_full/frame|" "$data/unwritable_output.json" \
+    >"$work/shader_full/full_disk.json"
+"$render" "$work/shader_full/full_disk.json" -o "$work/shader_full" >"$work/out" 2>&1 &&
+    fail "an output shader on a full disk: exit status 0"
+grep -q "output shader \"nowhere\" failed on frame 1" "$work/out" ||
+    fail "an output shader on a full disk: the command does not say so: $(cat "$work/out")"
 
 [ $failures -eq 0 ] && echo "render command: all checks passed"
 exit $((failures > 0))
