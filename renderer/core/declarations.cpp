@@ -439,7 +439,8 @@ DeclaredLayout declared_layout(const std::filesystem::path& file, const std::str
 
 DeclaredLayout declared_record_layout(const std::string& record, Generation generation) {
     const json shared = read_json(project_declarations_folder() / "structs.json");
-    TypeBuilder builder(json::object(), shared, generation);
+    const json no_own_records = json::object(); // the builder keeps a reference
+    TypeBuilder builder(no_own_records, shared, generation);
     const TypePointer type = builder.named_record(record, "structs.json");
     DeclaredLayout layout;
     for (const DeclaredField& f : type->fields)
