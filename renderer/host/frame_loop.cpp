@@ -104,13 +104,15 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
     load(scene);
     const int first = frames ? frames->first : scene.camera.frame;
     const int last = frames ? frames->second : scene.camera.frame;
-    init();
     int status = 0;
+    bool picture_failed = false; // stops the frames: the next pictures would fail the same way
     std::error_code ignored; // a folder that cannot be made shows when the picture is written
     std::filesystem::create_directories(current_host()->settings.output_folder, ignored);
-    // Counted wide, so that a range ending at the largest int ends.
-    for (long long wide = first; wide <= last; ++wide) {
+    // The whole lifecycle per frame: a shader that reads a file or draws an offset per frame at
+    // init sees that frame. Counted wide, so that a range ending at the largest int ends.
+    for (long long wide = first; wide <= last && !picture_failed; ++wide) {
         const int frame = static_cast<int>(wide);
+        init(frame);
         render(frame);
         // The frames go on: an output shader's failure is its file's, not the render's.
         for (const std::string& name : run_output_shaders()) {
@@ -124,10 +126,10 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
         if (!write_png(current_host()->buffers.color, file, error)) {
             std::fprintf(stderr, "render: %s\n", error.c_str());
             status = 1;
-            break;
+            picture_failed = true;
         }
+        exit();
     }
-    exit();
     return status;
 }
 
