@@ -167,7 +167,8 @@ OptionSettings options(const json& o) {
     return r;
 }
 
-Transform object_transform(const json& t, const std::string& where) {
+// An object's transform is inverted (normals, object space); a texture space's is not.
+Transform object_transform(const json& t, const std::string& where, bool inverted = false) {
     allow_only(t, where, {"translate", "rotate", "scale"});
     Transform result;
     if (t.contains("scale")) {
@@ -175,12 +176,34 @@ Transform object_transform(const json& t, const std::string& where) {
         const Vector3 factors = s.is_number()
                                     ? Vector3{number(s, where), number(s, where), number(s, where)}
                                     : vector3(s, where + ".scale");
-        if (factors.x == 0 || factors.y == 0 || factors.z == 0)
+        if (inverted && (factors.x == 0 || factors.y == 0 || factors.z == 0))
             fail(where + ".scale", "must not be zero");
         result = scaling(factors);
     }
     if (t.contains("rotate")) result = result * rotation_degrees(vector3(t["rotate"], where));
     if (t.contains("translate")) result = result * translation(vector3(t["translate"], where));
+    return result;
+}
+
+// Spaces 0 and 1 come with every mesh; up to six more may be given.
+std::vector<TextureSpaceSettings> texture_spaces(const json& list, const std::string& where) {
+    if (!list.is_array()) fail(where, "expected a list of texture spaces");
+    if (list.size() > 6) fail(where, "at most 6 spaces beyond the two of every mesh");
+    std::vector<TextureSpaceSettings> result;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        allow_only(list[i], at, {"from", "transform"});
+        TextureSpaceSettings space;
+        if (list[i].contains("from")) {
+            const std::string from = text(list[i]["from"], at + ".from");
+            if (from != "uv" && from != "object")
+                fail(at + ".from", "expected \"uv\" or \"object\"");
+            space.from_uv = from == "uv";
+        }
+        if (list[i].contains("transform"))
+            space.transform = object_transform(list[i]["transform"], at + ".transform");
+        result.push_back(space);
+    }
     return result;
 }
 
@@ -205,17 +228,20 @@ ObjectSettings object(const json& o, int index) {
     if (shape == shapes.end())
         fail(where, "unknown shape \"" + r.shape +
                         "\" (sphere, quad, plane, box, cylinder, torus, triangles)");
-    static const std::set<std::string> common = {"name",     "shape",  "transform",
-                                                 "material", "volume", "label"};
+    static const std::set<std::string> common = {"name",   "shape", "transform",     "material",
+                                                 "volume", "label", "texture_spaces"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (common.count(it.key())) continue;
         if (!shape->second.count(it.key()))
             fail(where, "unknown field \"" + it.key() + "\" for a " + r.shape);
         r.geometry[it.key()] = it.value();
     }
-    if (o.contains("transform")) r.object_to_world = object_transform(o["transform"], where);
+    if (o.contains("transform"))
+        r.object_to_world = object_transform(o["transform"], where, true);
     if (o.contains("material")) r.material = optional_name(o["material"], where + ".material");
     if (o.contains("volume")) r.volume = optional_name(o["volume"], where + ".volume");
+    if (o.contains("texture_spaces"))
+        r.texture_spaces = texture_spaces(o["texture_spaces"], where + ".texture_spaces");
     if (o.contains("label")) {
         r.label = static_cast<unsigned>(whole_number(o["label"], where + ".label", 0, UINT32_MAX));
     }
@@ -389,7 +415,7 @@ Scene load_scene_file(const std::filesystem::path& path) {
         refuse("is not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) refuse("cannot open the scene file");
-    // Read at most one byte past the limit, so that a file that grows meanwhile is caught too.
+    // Read in chunks up to the limit, not by the size the file claims, which may change meanwhile.
     std::string content;
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {

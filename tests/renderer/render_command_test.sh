@@ -5,6 +5,7 @@
 set -uo pipefail
 render=$1
 data=$2
+own_data=$(dirname "$0")/data # scenes of these checks alone
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -82,7 +83,7 @@ fi
 
 # An output shader that could not write its file: every frame is still rendered, then the
 # status says so.
-"$render" "$data/unwritable_output.json" -o "$work/shader_failed" --frames 1-2 >"$work/out" 2>&1 &&
+"$render" "$own_data/unwritable_output.json" -o "$work/shader_failed" --frames 1-2 >"$work/out" 2>&1 &&
     fail "a failed output shader: exit status 0"
 grep -q "Could not write file </no/such/folder/frame" "$work/out" ||
     fail "a failed output shader: the shader's message is missing: $(cat "$work/out")"
@@ -93,7 +94,7 @@ for frame in 1 2; do
 done
 # The same on a full disk.
 mkdir -p "$work/shader_full" && ln -s /dev/full "$work/shader_full/frame.0001.tga"
-sed "s|/no/such/folder/frame|$work/shader_full/frame|" "$data/unwritable_output.json" \
+sed "s|/no/such/folder/frame|$work/shader_full/frame|" "$own_data/unwritable_output.json" \
     >"$work/shader_full/full_disk.json"
 "$render" "$work/shader_full/full_disk.json" -o "$work/shader_full" >"$work/out" 2>&1 &&
     fail "an output shader on a full disk: exit status 0"
