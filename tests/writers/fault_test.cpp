@@ -138,6 +138,45 @@ TEST(WriterFaults, FullDiskKeepsThePreviousFile) {
     }
 }
 
+// The file-size signal at its default would end the process in the middle of the file; a handler
+// of the program's own still gets it. The child adds to the writer's result what it found.
+constexpr int signal_not_restored = 10;
+constexpr int handler_called = 20;
+volatile sig_atomic_t size_signals = 0;
+
+TEST(WriterFaults, FileSizeLimitWithTheSignalInForce) {
+    auto count_signal = [](int) { size_signals = size_signals + 1; };
+    const struct {
+        const char* what;
+        void (*disposition)(int);
+        int outcome;
+    } dispositions[] = {{"default", SIG_DFL, 0}, {"handler", count_signal, handler_called}};
+    for (const auto& d : dispositions) {
+        for (const FaultCase& c : fault_cases) {
+            ScratchFolder folder;
+            const std::string target = folder.file(std::string("old") + c.extension);
+            write_file(target, previous_content);
+            const ChildOutcome outcome = in_child(
+                [&] {
+                    const int result = write_picture(c, target, 64);
+                    struct sigaction after = {};
+                    sigaction(SIGXFSZ, nullptr, &after);
+                    if (after.sa_handler != d.disposition) return result + signal_not_restored;
+                    return size_signals != 0 ? result + handler_called : result;
+                },
+                [&] {
+                    std::signal(SIGXFSZ, d.disposition);
+                    const rlimit limit{1000, 1000};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                });
+            EXPECT_EQ(outcome.result, d.outcome) << c.name << ", " << d.what;
+            EXPECT_EQ(read_file(target), previous_content) << c.name << ", " << d.what;
+            EXPECT_EQ(folder.names(), std::vector<std::string>{std::string("old") + c.extension})
+                << c.name << ", " << d.what;
+        }
+    }
+}
+
 TEST(WriterFaults, DeviceThatIsFull) {
     for (const FaultCase& c : fault_cases) {
         if (c.writer == write_pic_image) continue; // it would write /dev/full.pic
