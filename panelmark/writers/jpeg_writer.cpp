@@ -70,8 +70,8 @@ bool write_jpeg(const WriterCall& call, const PictureSource<uint8_t>& source) {
     if (source.width == 0 || source.height == 0) return false; // the format holds no such picture
     std::vector<uint8_t> block(source.width * 3 * rows_per_call);
     OutputFile file;
-    return file.open(call.path) && compress_rows(file.stream(), source, call.option, block.data()) &&
-           file.finish();
+    return file.open(call.path) &&
+           compress_rows(file.stream(), source, call.option, block.data()) && file.finish();
 }
 
 } // namespace

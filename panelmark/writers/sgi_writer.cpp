@@ -7,49 +7,48 @@
 
 namespace {
 
-// The writer for `bytes` (1 or 2) per value.
-template <class Value> auto sgi_writer(int bytes) {
-    return [bytes](const WriterCall& call, const PictureSource<Value>& source) {
-        const int channels = source.alpha != nullptr ? 4 : 3;
-        // Taken before the file is opened, so that memory running out leaves nothing to undo.
-        std::vector<uint16_t> row(source.width * channels);
-        SgiImage* image = iopen(call.path, "w", sgi_type(call.option != 0, bytes), 3, call.width,
-                                call.height, channels);
-        if (image == nullptr) return false;
-        uint16_t* runs[4] = {row.data(), row.data() + source.width, row.data() + 2 * source.width,
-                             row.data() + 3 * source.width};
-        for (size_t y = 0; y < source.height; ++y) {
-            const size_t from_top = source.height - 1 - y;
-            const Value* in = source.pixel_row(from_top);
-            for (size_t x = 0; x < source.width; ++x) {
-                const Value* p = in + x * source.pixel_step;
-                runs[0][x] = p[source.red()];
-                runs[1][x] = p[1];
-                runs[2][x] = p[source.blue()];
-            }
-            if (channels == 4) {
-                const Value* a = source.alpha_row(from_top);
-                for (size_t x = 0; x < source.width; ++x)
-                    runs[3][x] = a[x * source.alpha_step];
-            }
-            for (int z = 0; z < channels; ++z) {
-                if (putrow(image, runs[z], int(y), z) != call.width) {
-                    image->discard = true;
-                    iclose(image);
-                    return false;
-                }
+// With `Bytes` (1 or 2) per value.
+template <class Value, int Bytes>
+bool write_sgi(const WriterCall& call, const PictureSource<Value>& source) {
+    const int channels = source.alpha != nullptr ? 4 : 3;
+    // Taken before the file is opened, so that memory running out leaves nothing to undo.
+    std::vector<uint16_t> row(source.width * channels);
+    SgiImage* image = iopen(call.path, "w", sgi_type(call.option != 0, Bytes), 3, call.width,
+                            call.height, channels);
+    if (image == nullptr) return false;
+    uint16_t* runs[4] = {row.data(), row.data() + source.width, row.data() + 2 * source.width,
+                         row.data() + 3 * source.width};
+    for (size_t y = 0; y < source.height; ++y) {
+        const size_t from_top = source.height - 1 - y;
+        const Value* in = source.pixel_row(from_top);
+        for (size_t x = 0; x < source.width; ++x) {
+            const Value* p = in + x * source.pixel_step;
+            runs[0][x] = p[source.red()];
+            runs[1][x] = p[1];
+            runs[2][x] = p[source.blue()];
+        }
+        if (channels == 4) {
+            const Value* a = source.alpha_row(from_top);
+            for (size_t x = 0; x < source.width; ++x)
+                runs[3][x] = a[x * source.alpha_step];
+        }
+        for (int z = 0; z < channels; ++z) {
+            if (putrow(image, runs[z], int(y), z) != call.width) {
+                image->discard = true;
+                iclose(image);
+                return false;
             }
         }
-        return iclose(image) == 0;
-    };
+    }
+    return iclose(image) == 0;
 }
 
 } // namespace
 
 int write_sgi_image(IMAGE_WRITER_ARGUMENTS) {
-    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {65535, 65535, true}, sgi_writer<uint8_t>(1));
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {65535, 65535, true}, write_sgi<uint8_t, 1>);
 }
 
 int write_sgi16_image(IMAGE_WRITER_ARGUMENTS) {
-    return run_writer<uint16_t>(IMAGE_WRITER_CALL, {65535, 65535, true}, sgi_writer<uint16_t>(2));
+    return run_writer<uint16_t>(IMAGE_WRITER_CALL, {65535, 65535, true}, write_sgi<uint16_t, 2>);
 }

@@ -40,9 +40,9 @@ int run_writer(const WriterCall& call, const FormatLimits& limits, Write write) 
     PictureSource<Value> source;
     if (call.path == nullptr || *call.path == '\0' ||
         !make_picture_source(call.pixels, call.pixel_step,
-                             limits.keeps_alpha ? call.alpha : nullptr, call.alpha_step,
-                             call.width, call.height, call.flip, call.swap, limits.max_width,
-                             limits.max_height, source))
+                             limits.keeps_alpha ? call.alpha : nullptr, call.alpha_step, call.width,
+                             call.height, call.flip, call.swap, limits.max_width, limits.max_height,
+                             source))
         return 0;
     try {
         return write(call, source) ? 1 : 0;
