@@ -160,15 +160,6 @@ TEST(PicLayout, MixedRunLengthPackets) {
         EXPECT_EQ(compressed_row(write_pic_image, "m.pic", c.row, 108), c.expected) << c.what;
 }
 
-TEST(PicLayout, DistinctPixelsSplitAt128) {
-    for (const LiteralCase& c : literal_cases) {
-        const std::vector<uint8_t> row = distinct_pixels(c.width);
-        EXPECT_EQ(compressed_row(write_pic_image, "d.pic", row, 108),
-                  literal_packets(row, c.packets, false))
-            << c.width;
-    }
-}
-
 TEST(PicLayout, UncompressedRowsTopFirst) {
     ScratchFolder folder;
     // Buffer rows bottom first (flip), channels b, g, r (swap).
@@ -216,12 +207,21 @@ TEST(TgaLayout, RunAndRawPackets) {
         EXPECT_EQ(compressed_row(write_tga_image, "r.tga", c.row, 18), c.expected) << c.what;
 }
 
-TEST(TgaLayout, DistinctPixelsSplitAt128) {
-    for (const LiteralCase& c : literal_cases) {
-        const std::vector<uint8_t> row = distinct_pixels(c.width);
-        EXPECT_EQ(compressed_row(write_tga_image, "d.tga", row, 18),
-                  literal_packets(row, c.packets, true))
-            << c.width;
+// PIC and TGA alike.
+TEST(RunLengthLayout, DistinctPixelsSplitAt128) {
+    const struct {
+        ImageWriter writer;
+        const char* name;
+        size_t header_size;
+        bool bgr;
+    } writers[] = {{write_pic_image, "d.pic", 108, false}, {write_tga_image, "d.tga", 18, true}};
+    for (const auto& w : writers) {
+        for (const LiteralCase& c : literal_cases) {
+            const std::vector<uint8_t> row = distinct_pixels(c.width);
+            EXPECT_EQ(compressed_row(w.writer, w.name, row, w.header_size),
+                      literal_packets(row, c.packets, w.bgr))
+                << w.name << ", " << c.width;
+        }
     }
 }
 
