@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"texture spaces", R"({"generation": "newer",
                      "objects": [{"shape": "sphere", "texture_spaces": [{"from": "world"}]}]})",
                  "texture_spaces[0].from: expected \"uv\" or \"object\""},
+        BadScene{"solid texture",
+                 R"({"generation": "newer", "textures": {"t": {"solid": "marble"}}})",
+                 "texture \"t\".solid: expected \"noise\" or \"ramp\""},
         BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"}),
     [](const auto& info) {
         std::string name = info.param.what;

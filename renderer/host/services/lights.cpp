@@ -196,21 +196,17 @@ double mi_fresnel_reflection(RenderState* state, double ior_in, double ior_out) 
     return fresnel_for(state, ior_in, ior_out);
 }
 #else
-// Blinn's model: microfacet distribution, shadowing and Fresnel, for the incoming direction,
-// the direction to the light, the normal, a roughness and an index of refraction.
-float mi_blinn_specular(Vector3* incoming, Vector3* to_light, Vector3* normal, float roughness,
+// The older form, as MultiPatinae calls it: the direction to the light, the direction to the
+// viewer, the normal, the exponent and the index of refraction. The Blinn-Phong factor of the
+// newer form; the index does not dim it (an index of 1 keeps the highlight).
+float mi_blinn_specular(Vector3* to_light, Vector3* to_viewer, Vector3* normal, float exponent,
                         float ior) {
-    const Vector3 v = -*incoming, n = *normal, l = *to_light;
-    const Vector3 h = normalized(v + l);
-    const float nh = dot(n, h), nv = dot(n, v), nl = dot(n, l), vh = dot(v, h);
-    if (nh <= 0 || nv <= 0 || nl <= 0 || vh <= 0) return 0;
-    const float c2 = roughness * roughness;
-    const float d = c2 / ((nh * nh) * (c2 - 1) + 1);
-    const float g = std::min({1.0f, 2 * nh * nv / vh, 2 * nh * nl / vh});
-    const float eta = ior > 0 ? ior : 1;
-    const float k = 1 - (1 - vh * vh) / (eta * eta);
-    const float f = k < 0 ? 1.0f : static_cast<float>(fresnel_factor(1, eta, vh, std::sqrt(k)));
-    return d * d * g * f / nv;
+    record_call("mi_blinn_specular", nullptr, to_light, to_viewer, normal, exponent, ior);
+    if (!to_light || !to_viewer || !normal) return 0;
+    const Vector3 n = normalized(*normal);
+    if (dot(n, *to_light) <= 0 || dot(n, *to_viewer) <= 0) return 0;
+    const float c = dot(normalized(normalized(*to_light) + normalized(*to_viewer)), n);
+    return c > 0 ? std::pow(c, exponent) : 0.0f;
 }
 #endif
 
@@ -218,18 +214,14 @@ Real mi_fresnel(Real n1, Real n2, Real t1, Real t2) {
     return static_cast<Real>(fresnel_factor(n1, n2, t1, t2));
 }
 
-int mi_fresnel_specular(float* reflected_part, float* transmitted_part, Real exponent,
-                        RenderState* state, Vector3* to_light, Real ior_in, Real ior_out) {
+// The specular (Blinn-Phong) factor and the Fresnel factor of the view direction, as two
+// outputs; 0 when the light is behind the surface.
+int mi_fresnel_specular(float* specular, float* fresnel, Real exponent, RenderState* state,
+                        Vector3* to_light, Real ior_in, Real ior_out) {
     record_call("mi_fresnel_specular", state, exponent, to_light, ior_in, ior_out);
-    const double f = fresnel_for(state, ior_in, ior_out);
-    const double s = blinn_phong(exponent, state, to_light);
-    Vector3 through;
-    double t = 0;
-    if (refracted(state->direction, state->normal, ior_in, ior_out, through)) {
-        const float c = dot(through, *to_light);
-        t = c > 0 ? std::pow(c, static_cast<double>(exponent)) : 0.0;
-    }
-    if (reflected_part) *reflected_part = static_cast<float>(s * f);
-    if (transmitted_part) *transmitted_part = static_cast<float>(t * (1 - f));
-    return (s * f > 0 || t * (1 - f) > 0) ? 1 : 0;
+    const bool in_front = dot(state->normal, *to_light) > 0;
+    const double s = in_front ? blinn_phong(exponent, state, to_light) : 0.0;
+    if (specular) *specular = static_cast<float>(s);
+    if (fresnel) *fresnel = static_cast<float>(fresnel_for(state, ior_in, ior_out));
+    return s > 0 ? 1 : 0;
 }
