@@ -683,6 +683,19 @@ Real mi_spline(Real t, int n, float* values) {
     return static_cast<Real>(catmull_rom(t, n, values));
 }
 
+// Samples of the lens disc and other integrals, both generations.
+int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
+    record_call("mi_sample", state, dimension, count ? *count : 1);
+    const int wanted = count ? *count : 1;
+    if (!counter || *counter >= wanted) return 0;
+    // Stratified in the first dimension, random in the others.
+    Random& random = thread_random();
+    for (int d = 0; d < dimension; ++d)
+        result[d] = d == 0 ? (*counter + random.uniform()) / wanted : random.uniform();
+    ++*counter;
+    return 1;
+}
+
 #if SHADER_INTERFACE_NEWER
 
 // ---- random numbers ----
@@ -731,7 +744,7 @@ int img_write(void*, void*) {
     return 0;
 }
 #else
-// ---- older generation: random numbers, samples, parameter evaluation ----
+// ---- older generation: random numbers, parameter evaluation ----
 
 float mi_random() {
     return static_cast<float>(thread_random().uniform());
@@ -772,18 +785,6 @@ int mi_instance_info(RenderState*, void** a, void** b, void** c, void** d) {
     for (void** out : {a, b, c, d})
         if (out) *out = nullptr;
     return 0; // the stand-in keeps no instance data for shaders
-}
-
-int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
-    record_call("mi_sample", state, dimension, count ? *count : 1);
-    const int wanted = count ? *count : 1;
-    if (!counter || *counter >= wanted) return 0;
-    // Stratified in the first dimension, random in the others.
-    Random& random = thread_random();
-    for (int d = 0; d < dimension; ++d)
-        result[d] = d == 0 ? (*counter + random.uniform()) / wanted : random.uniform();
-    ++*counter;
-    return 1;
 }
 
 namespace stand_in {
