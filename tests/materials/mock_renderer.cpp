@@ -1,6 +1,10 @@
 // Built once per generation, like the code under test.
 #include "mock_renderer.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
 #include "renderer.h"
 
 MockRenderer mock;
@@ -209,4 +213,61 @@ int mi_photon_transmission_diffuse(Color* energy, RenderState* state, Vector3* d
 }
 int mi_photon_transparent(Color* energy, RenderState* state) {
     return photon("photon_transparent", energy, state, nullptr);
+}
+
+void mi_vector_to_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_to_world", state, in);
+    *out = mock.vector_to_world(*in);
+}
+void mi_point_to_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_to_world", state, in);
+    const Vector3 p = mock.vector_to_world(*in);
+    *out = {p.x + mock.world_offset.x, p.y + mock.world_offset.y, p.z + mock.world_offset.z};
+}
+void mi_point_to_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_to_camera", state, in);
+    *out = *in;
+}
+void mi_vector_to_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_to_camera", state, in);
+    *out = *in;
+}
+void mi_point_from_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_from_camera", state, in);
+    *out = *in;
+}
+void mi_vector_from_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_from_camera", state, in);
+    *out = *in;
+}
+
+int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
+    record("sample", state).scalar_a = static_cast<float>(*count);
+    mock.calls.back().scalar_b = static_cast<float>(dimension);
+    if (*counter >= static_cast<int>(mock.samples.size())) return 0;
+    const std::vector<double>& sample = mock.samples[*counter];
+    for (int d = 0; d < dimension; ++d)
+        result[d] = d < static_cast<int>(sample.size()) ? sample[d] : 0;
+    ++*counter;
+    return 1;
+}
+
+int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* direction) {
+    RendererCall& call = record("trace_eye", state, direction);
+    call.origin = *origin;
+    call.color = *result; // what the result held before the trace
+    const size_t traces = static_cast<size_t>(mock.count("trace_eye"));
+    const MockRenderer::EyeTrace& answer =
+        mock.eye_traces[std::min(traces, mock.eye_traces.size()) - 1];
+    *result = answer.color;
+    return answer.result;
+}
+
+void mi_error(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    record("error", nullptr).text = text;
 }
