@@ -5,7 +5,7 @@
 #include "environment.h"
 #include "renderer.h"
 #include "texel_values.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 namespace {
 
