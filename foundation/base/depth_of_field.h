@@ -2,14 +2,15 @@
 #pragma once
 
 #include "export.h"
-#include "field_order.h"
+#include "parameter_fields.h"
 #include "records.h"
 
+#define DOF_PARAMS_FIELDS(X)                                                                       \
+    X(float, focus_z) /* camera-space z of the plane in focus */                                   \
+    X(float, aperture_radius) /* of the lens disc, in camera-space units */
 struct DofParams {
-    float focus_z;         // camera-space z of the plane in focus
-    float aperture_radius; // of the lens disc, in camera-space units
+    DOF_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(DofParams, focus_z, aperture_radius);
 
 SHADER_EXPORT int soft_dof(Color* result, RenderState* state, DofParams* params);
 SHADER_EXPORT int lens_depth_of_field(Color* result, RenderState* state, DofParams* params);

@@ -2,24 +2,30 @@
 #pragma once
 
 #include "export.h"
-#include "field_order.h"
+#include "parameter_fields.h"
 #include "records.h"
 
 // One layer of the displacement: a texture looked up in one texture space.
+#define DISPLACE_LAYER_FIELDS(X)                                                                   \
+    X(Tag, texture)                                                                                \
+    X(int, space) /* index into the state's texture_spaces */                                      \
+    X(int, value_source) /* 1 alpha, other values intensity */                                     \
+    X(float, weight)
 struct DisplaceLayer {
-    Tag texture;
-    int space;        // index into the state's texture_spaces
-    int value_source; // 1 alpha, other values intensity
-    float weight;
+    DISPLACE_LAYER_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(DisplaceLayer, texture, space, value_source, weight);
 
+#define DISPLACE_PARAMS_FIELDS(X)                                                                  \
+    X(ParamArray<DisplaceLayer>, layers)
 struct DisplaceParams {
-    ParamArray<DisplaceLayer> layers;
+    DISPLACE_PARAMS_FIELDS(DECLARE_FIELD)
 };
 
+// Copied as a 32-bit word: the base material applies static blur itself.
+#define STATIC_BLUR_PARAMS_FIELDS(X)                                                               \
+    X(float, blur_value)
 struct StaticBlurParams {
-    float blur_value; // copied as a 32-bit word; the base material applies static blur itself
+    STATIC_BLUR_PARAMS_FIELDS(DECLARE_FIELD)
 };
 
 SHADER_EXPORT int soft_displace(float* result, RenderState* state, DisplaceParams* params);

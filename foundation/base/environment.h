@@ -2,21 +2,23 @@
 #pragma once
 
 #include "export.h"
-#include "field_order.h"
+#include "parameter_fields.h"
 #include "records.h"
 
+#define ENV_LAYER_FIELDS(X)                                                                        \
+    X(Tag, texture)                                                                                \
+    X(int, weight_source) /* 1 alpha, 2 intensity, other values the weight alone */                \
+    X(float, weight)
 struct EnvLayer {
-    Tag texture;
-    int weight_source; // 1 alpha, 2 intensity, other values the weight alone
-    float weight;
+    ENV_LAYER_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(EnvLayer, texture, weight_source, weight);
 
+#define ENV_SPHERE_PARAMS_FIELDS(X)                                                                \
+    X(float, rotation) /* radians about the world's y axis */                                      \
+    X(ParamArray<EnvLayer>, layers)
 struct EnvSphereParams {
-    float rotation; // radians about the world's y axis
-    ParamArray<EnvLayer> layers;
+    ENV_SPHERE_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(EnvSphereParams, rotation, layers);
 
 SHADER_EXPORT int soft_env_sphere(Color* result, RenderState* state, EnvSphereParams* params);
 SHADER_EXPORT int soft_env_sphere_version();

@@ -4,27 +4,30 @@
 #include <array>
 
 #include "export.h"
-#include "field_order.h"
+#include "parameter_fields.h"
 #include "records.h"
 
+#define FOG_PARAMS_FIELDS(X)                                                                       \
+    X(float, start_radius) /* no fog inside */                                                     \
+    X(float, end_radius) /* full fog beyond */                                                     \
+    X(float, transparency)                                                                         \
+    X(Color, color) /* its alpha is not read */                                                    \
+    X(int, fog_lights)
 struct FogParams {
-    float start_radius; // no fog inside
-    float end_radius;   // full fog beyond
-    float transparency;
-    Color color; // its alpha is not read
-    int fog_lights;
+    FOG_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(FogParams, start_radius, end_radius, transparency, color, fog_lights);
 
+#define LAYERED_FOG_PARAMS_FIELDS(X)                                                               \
+    X(float, near_limit) /* the part of the ray that can be fogged */                              \
+    X(float, far_limit)                                                                            \
+    X(float, base) /* heights of the layer */                                                      \
+    X(float, thickness)                                                                            \
+    X(float, density)                                                                              \
+    X(Color, color) /* its alpha is not read */                                                    \
+    X(int, fog_lights)
 struct LayeredFogParams {
-    float near_limit, far_limit; // the part of the ray that can be fogged
-    float base, thickness;       // heights of the layer
-    float density;
-    Color color; // its alpha is not read
-    int fog_lights;
+    LAYERED_FOG_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(LayeredFogParams, near_limit, far_limit, base, thickness, density, color,
-                   fog_lights);
 
 SHADER_EXPORT int soft_fog(Color* result, RenderState* state, FogParams* params);
 SHADER_EXPORT int soft_layered_fog(Color* result, RenderState* state, LayeredFogParams* params);
