@@ -107,6 +107,13 @@ class TypeBuilder {
             t->size = t->alignment = generation_ == Generation::older ? 4 : sizeof(const char*);
             return t;
         }
+        if (type == "pointer") {
+            auto t = std::make_shared<DeclaredType>();
+            t->kind = DeclaredType::pointer;
+            t->name = type;
+            t->size = t->alignment = sizeof(void*);
+            return t;
+        }
         return record(type, where);
     }
 
@@ -327,6 +334,10 @@ class BlockFiller {
                 block_.strings_.push_back(v.get<std::string>());
                 put<const char*>(offset, block_.strings_.back().c_str());
             }
+            break;
+        case DeclaredType::pointer:
+            // Only the shader's init knows the address; the block leaves it null.
+            if (!v.is_null()) fail(at, "a pointer slot takes no value (its init fills it)");
             break;
         case DeclaredType::array:
             write_array(type, v, offset, at);

@@ -39,6 +39,7 @@ struct DeclaredType {
         texture,
         light,
         string,
+        pointer, // a slot an init fills with an address; null at load
         array,
         record
     };
