@@ -20,22 +20,22 @@ void aim(Hit& hit) {
 
 TEST_F(DepthOfField, ApertureZeroTracesFourIdenticalRaysAndAverages) {
     for (LensFunction lens : lenses) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         aim(hit);
-        mock.samples = {{0.1, 0.2}, {0.5, 0.9}, {0.7, 0.3}, {0.99, 0.01}};
-        mock.eye_traces = {{1, {1, 0, 0, 1}}, {1, {0, 1, 0, 1}}, {1, {0, 0, 1, 1}},
+        fake_host.samples = {{0.1, 0.2}, {0.5, 0.9}, {0.7, 0.3}, {0.99, 0.01}};
+        fake_host.eye_traces = {{1, {1, 0, 0, 1}}, {1, {0, 1, 0, 1}}, {1, {0, 0, 1, 1}},
                            {1, {1, 1, 1, 0.5f}}};
         DofParams params{-4, 0};
         Color result{};
         EXPECT_EQ(lens(&result, &hit.state, &params), 1);
         EXPECT_RGBA(result, 0.5f, 0.5f, 0.5f, 0.875f);
-        const RendererCall* sample = mock.first("sample");
+        const RendererCall* sample = fake_host.first("sample");
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->scalar_a, 4); // the sample count asked for
         EXPECT_EQ(sample->scalar_b, 2); // two dimensions
-        ASSERT_EQ(mock.count("trace_eye"), 4);
-        for (const RendererCall& call : mock.calls) {
+        ASSERT_EQ(fake_host.count("trace_eye"), 4);
+        for (const RendererCall& call : fake_host.calls) {
             if (call.name != "trace_eye") continue;
             EXPECT_VEC(call.origin, 0, 0, 0);
             EXPECT_VEC(call.direction, 3, 0, -4); // towards the focus point, not normalised
@@ -46,14 +46,14 @@ TEST_F(DepthOfField, ApertureZeroTracesFourIdenticalRaysAndAverages) {
 TEST_F(DepthOfField, SamplesOfTheDiscAimAtTheFocusPoint) {
     Hit hit;
     aim(hit);
-    mock.samples = {{0.25, 0}, {1, 0.25}};
-    mock.eye_traces = {{1, {0.4f, 0.4f, 0.4f, 1}}};
+    fake_host.samples = {{0.25, 0}, {1, 0.25}};
+    fake_host.eye_traces = {{1, {0.4f, 0.4f, 0.4f, 1}}};
     DofParams params{-4, 0.5f};
     Color result{};
     EXPECT_EQ(soft_dof(&result, &hit.state, &params), 1);
     // r = sqrt(s0) x 0.5 at angle 2 pi s1: (0.25, 0, 0) and (0, 0.5, 0).
     std::vector<const RendererCall*> traces;
-    for (const RendererCall& call : mock.calls)
+    for (const RendererCall& call : fake_host.calls)
         if (call.name == "trace_eye") traces.push_back(&call);
     ASSERT_EQ(traces.size(), 2u);
     EXPECT_VEC(traces[0]->origin, 0.25f, 0, 0);
@@ -68,13 +68,13 @@ TEST_F(DepthOfField, SamplesOfTheDiscAimAtTheFocusPoint) {
 TEST_F(DepthOfField, FailedTraceAddsBlack) {
     Hit hit;
     aim(hit);
-    mock.samples = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-    mock.eye_traces = {{1, {0.8f, 0.4f, 0, 1}}, {0, {0.8f, 0.4f, 0, 1}}};
+    fake_host.samples = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    fake_host.eye_traces = {{1, {0.8f, 0.4f, 0, 1}}, {0, {0.8f, 0.4f, 0, 1}}};
     DofParams params{-4, 0};
     Color result = {5, 5, 5, 5};
     EXPECT_EQ(soft_dof(&result, &hit.state, &params), 1);
     EXPECT_RGBA(result, 0.2f, 0.1f, 0, 0.25f);
-    for (const RendererCall& call : mock.calls)
+    for (const RendererCall& call : fake_host.calls)
         if (call.name == "trace_eye") EXPECT_RGBA(call.color, 0, 0, 0, 0);
 }
 
@@ -83,16 +83,16 @@ TEST_F(DepthOfField, RayParallelToTheFocalPlane) {
     Hit hit;
     hit.state.origin = {1, 2, 3};
     hit.state.direction = {1, 0, 0};
-    mock.samples = {{0, 0}};
-    mock.eye_traces = {{1, {0.3f, 0.6f, 0.9f, 1}}};
+    fake_host.samples = {{0, 0}};
+    fake_host.eye_traces = {{1, {0.3f, 0.6f, 0.9f, 1}}};
     DofParams params{-4, 0.5f};
     Color result{};
     EXPECT_EQ(soft_dof(&result, &hit.state, &params), 1);
     EXPECT_RGBA(result, 0.3f, 0.6f, 0.9f, 1);
-    EXPECT_EQ(mock.count("sample"), 0);
-    ASSERT_EQ(mock.count("trace_eye"), 1);
-    EXPECT_VEC(mock.first("trace_eye")->origin, 1, 2, 3);
-    EXPECT_VEC(mock.first("trace_eye")->direction, 1, 0, 0);
+    EXPECT_EQ(fake_host.count("sample"), 0);
+    ASSERT_EQ(fake_host.count("trace_eye"), 1);
+    EXPECT_VEC(fake_host.first("trace_eye")->origin, 1, 2, 3);
+    EXPECT_VEC(fake_host.first("trace_eye")->direction, 1, 0, 0);
 }
 
 using UnsupportedOutputs = MaterialTest;
@@ -107,13 +107,12 @@ TEST_F(UnsupportedOutputs, EachSaysSoOncePerCall) {
         {out_overlay, "out_overlay shader not supported"},
     };
     for (const auto& s : shaders) {
-        reset_mock();
+        reset_fake_host();
         OutputState state{};
         EXPECT_EQ(s.shader(&state, nullptr), 0);
         EXPECT_EQ(s.shader(&state, nullptr), 0);
-        ASSERT_EQ(mock.count("error"), 2) << s.text;
-        EXPECT_EQ(mock.calls[0].text, s.text);
-        EXPECT_EQ(mock.calls[1].text, s.text);
+        const std::string said = std::string("mi_error: ") + s.text;
+        EXPECT_EQ(fake_host_messages(), std::vector<std::string>({said, said}));
     }
 }
 

@@ -14,7 +14,7 @@ DisplaceLayer displace_layer(Tag texture, int space, int value_source, float wei
 
 // Texture 1 is white with alpha 0.25; texture 2 does not exist.
 void white_texture() {
-    mock.texture = [](Tag texture, Vector3, Color* out) {
+    fake_host.texture = [](Tag texture, Vector3, Color* out) {
         if (texture != 1) return 0;
         *out = {1, 1, 1, 0.25f};
         return 1;
@@ -35,10 +35,10 @@ TEST_F(Displacement, SumsWeightedIntensitiesAndSkipsWeightZero) {
                       displace_layer(1, 1, 2, 0.5f)};
     // The intensity of white is 3 x 0.333333.
     EXPECT_NEAR(displace(block, hit), 0.999999f, 1e-7);
-    EXPECT_EQ(mock.count("lookup"), 2);
+    EXPECT_EQ(fake_host.count("lookup"), 2);
     // Each layer looks up at its own texture space.
-    EXPECT_VEC(mock.calls[0].direction, 0.5f, 0.5f, 0);
-    EXPECT_VEC(mock.calls[1].direction, 0.25f, 0.75f, 0);
+    EXPECT_VEC(fake_host.calls[0].direction, 0.5f, 0.5f, 0);
+    EXPECT_VEC(fake_host.calls[1].direction, 0.25f, 0.75f, 0);
 }
 
 TEST_F(Displacement, AlphaSourceAndFailedLookUps) {
@@ -55,13 +55,13 @@ TEST_F(Displacement, AlphaSourceAndFailedLookUps) {
         {"no layers", {}, 0, 0},
     };
     for (const Case& c : cases) {
-        reset_mock();
+        reset_fake_host();
         white_texture();
         Hit hit;
         ArrayBlock<DisplaceParams, DisplaceLayer> block(&DisplaceParams::layers);
         block.elements = c.layers;
         EXPECT_FLOAT_EQ(displace(block, hit), c.expected) << c.what;
-        EXPECT_EQ(mock.count("lookup"), c.lookups) << c.what;
+        EXPECT_EQ(fake_host.count("lookup"), c.lookups) << c.what;
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(Displacement, StateWithoutTextureSpacesMakesNoLookUp) {
     ArrayBlock<DisplaceParams, DisplaceLayer> block(&DisplaceParams::layers);
     block.elements = {displace_layer(1, 0, 0, 1)};
     EXPECT_EQ(displace(block, hit), 0);
-    EXPECT_EQ(mock.count("lookup"), 0);
+    EXPECT_EQ(fake_host.count("lookup"), 0);
 }
 
 TEST_F(Displacement, StaticBlurCopiesItsValueIntoTheFirstWord) {

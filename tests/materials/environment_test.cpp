@@ -38,7 +38,7 @@ TEST_F(Environment, CoordinatesOfDirections) {
 
 // Texture 1 is red, 2 blue with alpha 0.5; 3 does not exist.
 void two_textures() {
-    mock.texture = [](Tag texture, Vector3, Color* out) {
+    fake_host.texture = [](Tag texture, Vector3, Color* out) {
         if (texture == 1) *out = {1, 0, 0, 1};
         else if (texture == 2) *out = {0, 0, 1, 0.5f};
         else return 0;
@@ -72,7 +72,7 @@ TEST_F(Environment, LayersBlend) {
         {"black", {env_layer(1, 0, 1e-7f)}, {1e-7f, 0, 0, 1e-7f}, 0},
     };
     for (const Case& c : cases) {
-        reset_mock();
+        reset_fake_host();
         two_textures();
         Hit hit;
         ArrayBlock<EnvSphereParams, EnvLayer> block(&EnvSphereParams::layers);
@@ -91,15 +91,15 @@ TEST_F(Environment, LooksUpTheWorldDirection) {
     Hit hit;
     two_textures();
     hit.state.direction = {0, 0, 1};
-    mock.vector_to_world = [](Vector3 v) { return Vector3{v.z, v.y, -v.x}; };
+    fake_host.vector_to_world = [](Vector3 v) { return Vector3{v.z, v.y, -v.x}; };
     ArrayBlock<EnvSphereParams, EnvLayer> block(&EnvSphereParams::layers);
     block.fixed.rotation = pi / 2;
     block.elements = {env_layer(1, 0, 1), env_layer(2, 0, 1)};
     Color result;
     EXPECT_EQ(soft_env_sphere(&result, &hit.state, block.build()), 1);
-    ASSERT_EQ(mock.count("lookup"), 2);
+    ASSERT_EQ(fake_host.count("lookup"), 2);
     // World (1, 0, 0): a = 3 pi / 2, w = 4.5 pi reduced to 0.5 pi, u = 0.75.
-    for (int k : {1, 2}) EXPECT_VEC(mock.calls[k].direction, 0.75f, 0.5f, 0);
+    for (int k : {1, 2}) EXPECT_VEC(fake_host.calls[k].direction, 0.75f, 0.5f, 0);
 }
 
 TEST_F(Environment, NanDirectionIsBlack) {
@@ -111,7 +111,7 @@ TEST_F(Environment, NanDirectionIsBlack) {
     Color result = {7, 7, 7, 7};
     EXPECT_EQ(soft_env_sphere(&result, &hit.state, block.build()), 0);
     EXPECT_RGBA(result, 0, 0, 0, 0);
-    EXPECT_EQ(mock.count("lookup"), 0);
+    EXPECT_EQ(fake_host.count("lookup"), 0);
 }
 
 } // namespace

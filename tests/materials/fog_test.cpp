@@ -54,7 +54,7 @@ TEST_F(Fog, SphericalShell) {
         {"end below start, transparency 1", 10, 5, 2, 1, arriving},
     };
     for (const FogCase& c : cases) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         hit.state.origin = {0, 0, 0};
         hit.state.distance = c.distance;
@@ -153,7 +153,7 @@ TEST_F(Fog, LayeredFraction) {
     const Color arriving = {0.2f, 0.4f, 0.6f, 0.3f};
     const Color fog = {1, 0.5f, 0.25f, 0.9f};
     for (const LayeredCase& c : cases) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         hit.state.origin = {0, c.origin_y, 0};
         hit.state.direction = c.direction;
@@ -189,7 +189,7 @@ TEST_F(Fog, LayeredMissEndsFarAway) {
     Color result = {0, 0, 0, 0};
     EXPECT_EQ(soft_layered_fog(&result, &hit.state, &params), 1);
     EXPECT_NEAR(result.r, 0.02 * 15 * ((1 - 0.5793) + (1 - 0.6179)) / 2, 1e-6);
-    EXPECT_EQ(mock.count("point_to_world"), 1); // the origin only
+    EXPECT_EQ(fake_host.count("point_to_world"), 1); // the origin only
 }
 
 } // namespace

@@ -1,13 +1,20 @@
-// A stand-in for the renderer functions the material code calls: answers are set by the test,
-// and every call is recorded with the state fields of interest at the time of the call.
+// The fake renderer host of the unit tests: the renderer functions the shader code under test
+// calls, answering what the test set and recording every call with the state fields of interest.
+// Built once per generation as a static library (fake_host_older, fake_host_newer) for tests that
+// link shader code directly, and as a host module named as the standalone renderer's
+// (fake_host_module, newer, with the base library's placement build) for tests that load a shader
+// library and hand it the module's handle.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "records.h"
+
+#define FAKE_HOST_EXPORT __attribute__((visibility("default")))
 
 struct RendererCall {
     std::string name;
@@ -21,14 +28,18 @@ struct RendererCall {
     float scalar_a, scalar_b; // indices, transparency or exponent handed over
     Color color;              // energy or filter handed over
     Vector3 origin;           // an eye trace's origin
-    std::string text;         // a message
 };
 
-struct MockRenderer {
-    std::vector<RendererCall> calls;
+// The frame buffers of an output pass: colour, depth and label, row 0 at the bottom.
+enum FakeBuffer { fake_color_buffer = 0, fake_depth_buffer = 1, fake_label_buffer = 2 };
 
-    // Textures: answer(texture, coordinate, texel out) -> found.
+struct FAKE_HOST_EXPORT FakeHost {
+    std::vector<RendererCall> calls;
+    std::vector<std::string> messages; // "mi_info: text", "mi_warning: ...", "mi_error: ..."
+
+    // Textures: answer(texture, coordinate, texel out) -> found; none found without an answer.
     std::function<int(Tag, Vector3, Color*)> texture;
+    int texture_width = 64, texture_height = 64;
 
     // The hit triangle, or none.
     bool has_triangle = true;
@@ -75,10 +86,29 @@ struct MockRenderer {
     bool transmission_found = true;
     int photon_result = 7;
 
+    // Attached parameters (older parameter rule): the value of the n-th evaluation.
+    std::function<float(int)> attached_value;
+    int evaluations = 0;
+
+    // Output pass: the frame set by set_frame, and reads that fail on request.
+    int frame_width = 0, frame_height = 0;
+    std::vector<Color> colors;
+    std::vector<float> depths;
+    std::vector<unsigned> labels;
+    bool reads_fail = false;
+    int buffer_handles[3] = {};
+
     int count(const std::string& name) const;
     const RendererCall* first(const std::string& name) const;
+    void set_frame(int width, int height);
+    FrameBuffer buffer(FakeBuffer which) { return &buffer_handles[which]; }
 };
 
-extern MockRenderer mock;
+// Calls and messages may come from several render threads; the lock guards both lists.
+extern FAKE_HOST_EXPORT FakeHost fake_host;
+extern FAKE_HOST_EXPORT std::mutex fake_host_lock;
 
-void reset_mock();
+// Back to a host with no answers, no calls and no messages.
+FAKE_HOST_EXPORT void reset_fake_host();
+FAKE_HOST_EXPORT std::vector<std::string> fake_host_messages();
+FAKE_HOST_EXPORT void forget_fake_host_messages();
