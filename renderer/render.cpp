@@ -1,6 +1,5 @@
 // render SCENE.json [-o DIR] [--threads N] [--frames A-B] [--library-path DIR]...
 // Loads the host module of the scene's generation and renders the scene through it.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,9 +125,6 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Past the file-size limit a write fails with EFBIG and is reported, instead of the signal
-    // ending the command in the middle of a file.
-    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
