@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "declarations.h"
+#include "KX_FractTxt.h"
+#include "KX_InterTxt.h"
+#include "KX_ProxyTxt.h"
+#include "KX_PsychoTxt.h"
+#include "KX_SportBalls.h"
 #include "shape_textures.h"
 
 namespace {
@@ -61,6 +66,21 @@ const std::vector<Block>& blocks() {
           FIELD(MultiTriaParams, apex_depth), FIELD(MultiTriaParams, top_edge),
           FIELD(MultiTriaParams, slant), FIELD(MultiTriaParams, softness),
           FIELD(MultiTriaParams, angle_step), FIELD(MultiTriaParams, count)}},
+        {"FractTxt",
+         sizeof(FractTxtParams),
+         {FIELD(FractTxtParams, placement), FIELD(FractTxtParams, hue_scale), FIELD(FractTxtParams, threshold), FIELD(FractTxtParams, u_offset), FIELD(FractTxtParams, v_offset), FIELD(FractTxtParams, zoom), FIELD(FractTxtParams, julia), FIELD(FractTxtParams, newton3), FIELD(FractTxtParams, newton4), FIELD(FractTxtParams, mandelbrot)}},
+        {"InterTxt",
+         sizeof(InterTxtParams),
+         {FIELD(InterTxtParams, placement), FIELD(InterTxtParams, color_a), FIELD(InterTxtParams, color_b), FIELD(InterTxtParams, blob_radius), FIELD(InterTxtParams, cell_size), FIELD(InterTxtParams, contrast), FIELD(InterTxtParams, balance), FIELD(InterTxtParams, frequency), FIELD(InterTxtParams, periodic), FIELD(InterTxtParams, u_offset), FIELD(InterTxtParams, v_offset), FIELD(InterTxtParams, warp_u_offset), FIELD(InterTxtParams, warp_v_offset), FIELD(InterTxtParams, noise_z)}},
+        {"ProxyTxt",
+         sizeof(ProxyTxtParams),
+         {FIELD(ProxyTxtParams, placement), FIELD(ProxyTxtParams, image_texture), FIELD(ProxyTxtParams, new_u_min), FIELD(ProxyTxtParams, new_v_min), FIELD(ProxyTxtParams, new_u_max), FIELD(ProxyTxtParams, new_v_max), FIELD(ProxyTxtParams, old_u_min), FIELD(ProxyTxtParams, old_v_min), FIELD(ProxyTxtParams, old_u_max), FIELD(ProxyTxtParams, old_v_max)}},
+        {"PsychoTxt",
+         sizeof(PsychoTxtParams),
+         {FIELD(PsychoTxtParams, placement), FIELD(PsychoTxtParams, color), FIELD(PsychoTxtParams, smoothness), FIELD(PsychoTxtParams, v_layer), FIELD(PsychoTxtParams, object_space), FIELD(PsychoTxtParams, world_space), FIELD(PsychoTxtParams, raster_space), FIELD(PsychoTxtParams, texture_space), FIELD(PsychoTxtParams, cycle_hue), FIELD(PsychoTxtParams, cycle_saturation), FIELD(PsychoTxtParams, cycle_value)}},
+        {"KX_SportBalls",
+         sizeof(SportBallsParams),
+         {FIELD(SportBallsParams, placement), FIELD(SportBallsParams, pattern_texture), FIELD(SportBallsParams, wave_seam), FIELD(SportBallsParams, grid_seam), FIELD(SportBallsParams, dimples), FIELD(SportBallsParams, panels), FIELD(SportBallsParams, seam_width), FIELD(SportBallsParams, stitch_count)}},
     };
     return all;
 }
