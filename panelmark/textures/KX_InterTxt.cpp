@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "export.h"
-#include "noise.h"
+#include "gradient_noise.h"
 #include "start_up_line.h"
 #include "texture_placement.h"
 

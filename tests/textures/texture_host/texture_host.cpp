@@ -1,5 +1,6 @@
 // A host module for the texture tests: the newer placement build (mi_remap_parameter and the
-// colour shaders), a stand-in texture look-up, and an mi_info that keeps every text it is given.
+// colour shaders), a texture look-up that tells which texture was read where, fixed object and
+// world spaces, and an mi_info that keeps every text it is given.
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -24,9 +25,23 @@ void mi_info(const char* format, ...) {
     messages.push_back(text);
 }
 
-// No textures here: every look-up finds nothing.
-int mi_lookup_color_texture(Color*, RenderState*, Tag, Vector3*) {
-    return 0;
+// Tag 0 finds nothing; any other texture gives (tag, x, y, z) of the coordinate it was read at.
+int mi_lookup_color_texture(Color* color, RenderState*, Tag tag, Vector3* coordinate) {
+    if (tag == 0) return 0;
+    *color = Color{float(tag), coordinate->x, coordinate->y, coordinate->z};
+    return 1;
+}
+
+// Object space is centred on texture_host_object_centre, world space lies one unit along -x.
+void mi_point_to_object(RenderState*, Vector3* out, Vector3* in) {
+    const Vector3 p = *in;
+    *out = Vector3{p.x - texture_host_object_centre.x, p.y - texture_host_object_centre.y,
+                   p.z - texture_host_object_centre.z};
+}
+
+void mi_point_to_world(RenderState*, Vector3* out, Vector3* in) {
+    const Vector3 p = *in;
+    *out = Vector3{p.x + 1, p.y, p.z};
 }
 
 TEXTURE_HOST_EXPORT int texture_host_message_count() {
