@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "accessors.h"
+#include "bump_basis.h"
 #include "export.h"
 #include "KX_Puddles.h"
+#include "masked_textures.h"
 #include "material.h"
-#include "shading_helpers.h"
 #include "fractal_noise.h"
 #include "renderer.h"
 #include "start_up_line.h"
@@ -20,37 +21,13 @@ enum Zone { ZONE_PUDDLE = 0, ZONE_RIM = 1, ZONE_BLEND = 2, ZONE_DRY = 3 };
 
 // The shader's own fields, read through the parameter rule into a local copy.
 struct PuddlesSettings {
-    float puddle_low, puddle_high;
-    float puddle_reflectivity, rim_reflectivity;
-    float puddle_shiny, rim_shiny;
-    float puddle_bump, rim_bump;
-    float noise_frequency, noise_persistence;
-    int noise_octaves;
-    int mask_layer;
-    int puddle_specular, rim_specular;
-    int mask_weight;
-    int texture_mask;
+    PUDDLES_FIELDS(DECLARE_FIELD)
 };
 
 PuddlesSettings copy_puddles_params(RenderState* state, const PuddlesParams* params) {
-    PuddlesSettings p;
-    p.puddle_low = read_parameter(state, &params->puddle_low);
-    p.puddle_high = read_parameter(state, &params->puddle_high);
-    p.puddle_reflectivity = read_parameter(state, &params->puddle_reflectivity);
-    p.rim_reflectivity = read_parameter(state, &params->rim_reflectivity);
-    p.puddle_shiny = read_parameter(state, &params->puddle_shiny);
-    p.rim_shiny = read_parameter(state, &params->rim_shiny);
-    p.puddle_bump = read_parameter(state, &params->puddle_bump);
-    p.rim_bump = read_parameter(state, &params->rim_bump);
-    p.noise_frequency = read_parameter(state, &params->noise_frequency);
-    p.noise_persistence = read_parameter(state, &params->noise_persistence);
-    p.noise_octaves = read_parameter(state, &params->noise_octaves);
-    p.mask_layer = read_parameter(state, &params->mask_layer);
-    p.puddle_specular = read_parameter(state, &params->puddle_specular);
-    p.rim_specular = read_parameter(state, &params->rim_specular);
-    p.mask_weight = read_parameter(state, &params->mask_weight);
-    p.texture_mask = read_parameter(state, &params->texture_mask);
-    return p;
+    PuddlesSettings copy;
+    PUDDLES_FIELDS(COPY_FIELD)
+    return copy;
 }
 
 void finish_bump(RenderState* state) {
@@ -72,10 +49,7 @@ void puddle_noise_bump(RenderState* state, const PuddlesSettings& p, const Vecto
     d.y = static_cast<float>((noise(scaled.x, scaled.y + 0.1f, scaled.z) - m) * strength);
     d.z = static_cast<float>((noise(scaled.x, scaled.y, scaled.z + 0.1f) - m) * strength);
     const float k = 1 - d.x - d.y - d.z;
-    Vector3& n = state->normal;
-    n.x = n.x * k + d.x;
-    n.y = n.y * k + d.y;
-    n.z = n.z * k + d.z;
+    state->normal = state->normal * k + d;
     finish_bump(state);
 }
 
@@ -102,9 +76,8 @@ void puddle_texture_bump(RenderState* state, PuddlesParams* block, int layer_num
             *axes[axis] = kept;
             moved[axis] = intensity(c);
         }
-        state->normal.x += (moved[0] - c0) * strength;
-        state->normal.y += (moved[1] - c0) * strength;
-        state->normal.z += (moved[2] - c0) * strength;
+        state->normal =
+            state->normal + Vector3{moved[0] - c0, moved[1] - c0, moved[2] - c0} * strength;
     } else {
         const Vector3 coord = state->texture_spaces[layer.space];
         // One step along u or v: forwards, or at the edge backwards or by the edge step.
@@ -130,15 +103,11 @@ void puddle_texture_bump(RenderState* state, PuddlesParams* block, int layer_num
         }
         Vector3 u{}, v{};
         texture_bump_basis(state, layer.bump_type, layer.space, &u, &v);
-        if (layer.bump_type == 4) {
+        if (layer.bump_type == BUMP_TRIANGLE_INVERTED) {
             a = -a;
             b = -b;
         }
-        Vector3& n = state->normal;
-        const float k = 1 - a - b;
-        n.x = u.x * a + v.x * b + n.x * k;
-        n.y = u.y * a + v.y * b + n.y * k;
-        n.z = u.z * a + v.z * b + n.z * k;
+        state->normal = u * a + v * b + state->normal * (1 - a - b);
     }
     finish_bump(state);
 }
@@ -243,7 +212,7 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     float ior_in = 1, ior_out = 1;
     const bool shadow = state->ray_type == RAY_SHADOW;
     if (shadow) {
-        if (state->options->shadow_mode == 's') {
+        if (segment_shadows(state->options)) {
             mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
             mi_trace_shadow_seg(result, state);
         }
@@ -256,7 +225,7 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     const Vector3 saved_normal = state->normal;
     const float saved_normal_dot_dir = state->normal_dot_dir;
 
-    float captured = 1.001f;
+    float captured = uncaptured_mask_value;
     if (p.texture_mask) {
         int capture_layer = p.mask_layer - 1;
         int capture_factor = p.mask_weight;
@@ -273,8 +242,6 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     mi_mtl_illumination(result, state, &material, block, ior_in, ior_out);
     mi_mtl_reflection(result, state, &material);
     mi_mtl_refraction(result, state, &material, ior_in, ior_out);
-    result->r = std::clamp(result->r, 0.0f, 1.0f);
-    result->g = std::clamp(result->g, 0.0f, 1.0f);
-    result->b = std::clamp(result->b, 0.0f, 1.0f);
+    clamp_rgb(result, 0, 1);
     return 1;
 }

@@ -2,15 +2,20 @@
 // two Newton iterations or the Mandelbrot set.
 #pragma once
 
+#include "parameter_fields.h"
 #include "records.h"
 
+#define FRACT_TXT_FIELDS(X)                                                                        \
+    X(float, hue_scale) /* the count times hue_scale / 256 is the hue, in turns */                 \
+    X(float, threshold) /* of |z|^2 */                                                             \
+    X(float, u_offset)                                                                             \
+    X(float, v_offset)                                                                             \
+    X(float, zoom)                                                                                 \
+    X(int, julia)                                                                                  \
+    X(int, newton3)                                                                                \
+    X(int, newton4)                                                                                \
+    X(int, mandelbrot)
 struct FractTxtParams {
     TexturePlacement placement;
-    float hue_scale; // the count times hue_scale / 256 is the hue, in turns
-    float threshold; // of |z|^2
-    float u_offset, v_offset;
-    float zoom;
-    int julia, newton3, newton4, mandelbrot;
+    FRACT_TXT_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(FractTxtParams, placement, hue_scale, threshold, u_offset, v_offset, zoom, julia,
-                   newton3, newton4, mandelbrot);

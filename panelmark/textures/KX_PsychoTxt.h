@@ -1,18 +1,22 @@
 // Parameter block of PsychoTxt: a colour whose hue, saturation and value cycle along a coordinate
-// of texture, world, object or raster space.
+// of texture, world, object or raster space (the first space set, in that order).
 #pragma once
 
+#include "parameter_fields.h"
 #include "records.h"
 
+#define PSYCHO_TXT_FIELDS(X)                                                                       \
+    X(Color, color)      /* its alpha is not used */                                               \
+    X(float, smoothness) /* of the ramps' steps, 1 the smoothest */                                \
+    X(int, v_layer)      /* the second coordinate adds a stair of its own */                       \
+    X(int, object_space)                                                                           \
+    X(int, world_space)                                                                            \
+    X(int, raster_space)                                                                           \
+    X(int, texture_space)                                                                          \
+    X(int, cycle_hue)                                                                              \
+    X(int, cycle_saturation)                                                                       \
+    X(int, cycle_value)
 struct PsychoTxtParams {
     TexturePlacement placement;
-    Color color;      // its alpha is not used
-    float smoothness; // of the ramps' steps, 1 the smoothest
-    int v_layer;      // the second coordinate adds a stair of its own
-    // The first space set, in the order texture, world, object, raster, gives the coordinate.
-    int object_space, world_space, raster_space, texture_space;
-    int cycle_hue, cycle_saturation, cycle_value;
+    PSYCHO_TXT_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(PsychoTxtParams, placement, color, smoothness, v_layer, object_space,
-                   world_space, raster_space, texture_space, cycle_hue, cycle_saturation,
-                   cycle_value);
