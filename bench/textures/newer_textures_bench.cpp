@@ -1,6 +1,6 @@
 // Samples per second of FractTxt, InterTxt, ProxyTxt, PsychoTxt and each of KX_SportBalls'
 // patterns on one thread over a 1024 x 1024 grid, as the shape textures are measured beside them.
-// The host's texture look-up is a plain copy, so ProxyTxt and the balls measure their own work.
+// The fake host finds no texture, so ProxyTxt and the balls measure their own work.
 #include "KX_FractTxt.h"
 #include "KX_InterTxt.h"
 #include "KX_ProxyTxt.h"
@@ -57,7 +57,8 @@ void psycho_txt(benchmark::State& state) {
     sample_grid(state, "PsychoTxt", p);
 }
 
-// The ball's record comes from an instance init at radius 1 around the host's object centre.
+// The ball's record comes from an instance init at radius 1 (the fake host's object space is
+// its internal space).
 SportBallsParams ball(int wave, int grid, int dimples, int panels, float seam_width) {
     auto p = placed<SportBallsParams>();
     p.placement.texture = 1, p.pattern_texture = 2;
@@ -67,7 +68,7 @@ SportBallsParams ball(int wave, int grid, int dimples, int panels, float seam_wi
     auto init = reinterpret_cast<Init>(dlsym(panelmark(), "KX_SportBalls_init"));
     if (init != nullptr) {
         RenderState at_surface{};
-        at_surface.point = Vector3{0, 3, 0};
+        at_surface.point = Vector3{0, 1, 0};
         init(&at_surface, &p, nullptr);
     }
     return p;

@@ -1,5 +1,5 @@
 // Shading a grid of texture coordinates with a shader of libpanelmark.so, called as the renderer
-// calls it: found by name, placement reached through the binding in the texture tests' host module.
+// calls it: found by name, placement reached through the binding in the tests' fake host module.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@
 
 inline void* panelmark() {
     static void* library = [] {
-        void* host = dlopen(TEXTURE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
+        void* host = dlopen(FAKE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
         void* shaders = dlopen(PANELMARK_PATH, RTLD_NOW | RTLD_LOCAL);
         auto set_handle =
             shaders ? reinterpret_cast<int (*)(void*)>(dlsym(shaders, "DLL_SetModuleHandle"))

@@ -1,28 +1,26 @@
-// libpanelmark.so as the renderer meets it: loaded beside the texture tests' host module, handed
-// that module, each shader found by name.
+// libpanelmark.so as the renderer meets it: loaded beside the fake host module (which the test
+// links, to set its answers and read its messages), handed that module, each shader found by name.
 #pragma once
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "fake_host.h"
 #include "records.h"
-#include "texture_host.h"
 
 struct LoadedPanelmark {
     void* host = nullptr;
     void* panelmark = nullptr;
-    HostMessageCount message_count = nullptr;
-    HostMessage message = nullptr;
-    HostForget forget = nullptr;
 };
 
 inline LoadedPanelmark& loaded() {
     typedef int (*SetModuleHandle)(void*);
     static LoadedPanelmark libraries = [] {
         LoadedPanelmark l;
-        l.host = dlopen(TEXTURE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
+        l.host = dlopen(FAKE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(l.host, nullptr) << dlerror();
         l.panelmark = dlopen(PANELMARK_PATH, RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(l.panelmark, nullptr) << dlerror();
@@ -31,10 +29,6 @@ inline LoadedPanelmark& loaded() {
             reinterpret_cast<SetModuleHandle>(dlsym(l.panelmark, "DLL_SetModuleHandle"));
         EXPECT_NE(set_handle, nullptr);
         if (set_handle != nullptr) set_handle(l.host);
-        l.message_count =
-            reinterpret_cast<HostMessageCount>(dlsym(l.host, "texture_host_message_count"));
-        l.message = reinterpret_cast<HostMessage>(dlsym(l.host, "texture_host_message"));
-        l.forget = reinterpret_cast<HostForget>(dlsym(l.host, "texture_host_forget"));
         return l;
     }();
     return libraries;
@@ -58,21 +52,35 @@ inline TexturePlacement tiled_once() {
     return p;
 }
 
-// The shader-level init: its one message, and the instance-init request it leaves (from 7).
+// The shader-level init: its messages, and the instance-init request it leaves (from 7).
 struct StartUp {
-    std::string line;
-    int messages;
+    std::vector<std::string> messages;
     int request;
 };
 template <class Params> StartUp start_up(const std::string& name) {
-    LoadedPanelmark& l = loaded();
-    StartUp s{"", 0, 7};
+    StartUp s{{}, 7};
     auto init = find<Init<Params>>(name + "_init");
-    if (!l.forget || !init) return s;
-    l.forget();
+    if (!init) return s;
+    forget_fake_host_messages();
     RenderState state{};
     init(&state, nullptr, &s.request);
-    s.messages = l.message_count();
-    if (s.messages > 0) s.line = l.message(0);
+    s.messages = fake_host_messages();
     return s;
 }
+
+// The newer textures' tests: every texture but 0 answers (texture, x, y, z) of the coordinate it
+// is read at; object space is centred at object_centre, world space lies one unit along -x.
+inline constexpr Vector3 object_centre{0, 2, 0};
+class TextureTestHost : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        std::lock_guard<std::mutex> hold(fake_host_lock);
+        fake_host.texture = [](Tag texture, Vector3 at, Color* texel) {
+            if (texture == 0) return 0;
+            *texel = Color{float(texture), at.x, at.y, at.z};
+            return 1;
+        };
+        fake_host.object_origin = object_centre;
+        fake_host.world_origin = Vector3{-1, 0, 0};
+    }
+};

@@ -258,24 +258,22 @@ TEST(ShapeTextures, EvaluateAtThePlacedCoordinate) {
 }
 
 template <class Params> void expect_start_up_line(const char* name, const char* line) {
-    LoadedPanelmark& l = loaded();
-    ASSERT_NE(l.forget, nullptr);
-    l.forget();
+    reset_fake_host();
     auto init = find<Init<Params>>(std::string(name) + "_init");
     auto exit = find<Exit<Params>>(std::string(name) + "_exit");
     ASSERT_TRUE(init && exit);
     RenderState state{};
     int request = 7;
     init(&state, nullptr, &request);
-    ASSERT_EQ(l.message_count(), 1) << name;
-    EXPECT_STREQ(l.message(0), line);
+    ASSERT_EQ(fake_host_messages().size(), 1u) << name;
+    EXPECT_EQ(fake_host_messages()[0], std::string("mi_info: ") + line);
     EXPECT_EQ(request, 7) << name << " asks for no instance initialisation";
     // Instance init and both exits do nothing.
     Params params = block<Params>();
     init(&state, &params, &request);
     exit(&state, &params);
     exit(&state, nullptr);
-    EXPECT_EQ(l.message_count(), 1) << name;
+    EXPECT_EQ(fake_host_messages().size(), 1u) << name;
     EXPECT_EQ(request, 7);
 }
 

@@ -30,8 +30,7 @@ void init_instance(SportBallsParams& p, float radius) {
     auto init = find<Init<SportBallsParams>>("KX_SportBalls_init");
     ASSERT_NE(init, nullptr);
     RenderState state{};
-    state.point = Vector3{texture_host_object_centre.x, texture_host_object_centre.y + radius,
-                          texture_host_object_centre.z};
+    state.point = Vector3{object_centre.x, object_centre.y + radius, object_centre.z};
     init(&state, &p, nullptr);
 }
 
@@ -62,7 +61,8 @@ void expect_texture(const Shaded& s, float tag, float alpha, double theta, doubl
 
 TEST(SportBalls, StartsUpAskingForInstanceInits) {
     const StartUp s = start_up<SportBallsParams>("KX_SportBalls");
-    EXPECT_EQ(s.line, "Name: KX_SportBalls, Module: TEXTURE2D_SHADERS, Version: 1.00\n");
+    EXPECT_EQ(s.messages, std::vector<std::string>{"mi_info: Name: KX_SportBalls, Module: "
+                                                   "TEXTURE2D_SHADERS, Version: 1.00\n"});
     EXPECT_EQ(s.request, 1);
 }
 

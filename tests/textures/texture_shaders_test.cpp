@@ -13,6 +13,8 @@
 
 namespace {
 
+::testing::Environment* const host = ::testing::AddGlobalTestEnvironment(new TextureTestHost);
+
 struct Shaded {
     int result;
     Color color;
@@ -140,7 +142,8 @@ ProxyTxtParams proxy() {
 
 TEST(ProxyTxt, AdjustsThePlacementRangeOncePerInstance) {
     const StartUp s = start_up<ProxyTxtParams>("ProxyTxt");
-    EXPECT_EQ(s.line, "Name: KX_ProxyTxt, Module: TEXTURE2D_SHADERS, Version: 1.00\n");
+    EXPECT_EQ(s.messages, std::vector<std::string>{
+                              "mi_info: Name: KX_ProxyTxt, Module: TEXTURE2D_SHADERS, Version: 1.00\n"});
     EXPECT_EQ(s.request, 1);
 
     ProxyTxtParams p = proxy();
@@ -256,8 +259,7 @@ TEST(NewerTextures, PrintTheirStartUpLines) {
     };
     for (const Case& c : cases) {
         const StartUp s = start_up<FractTxtParams>(c.shader);
-        EXPECT_EQ(s.messages, 1) << c.shader;
-        EXPECT_EQ(s.line, c.line);
+        EXPECT_EQ(s.messages, std::vector<std::string>{"mi_info: " + c.line});
         EXPECT_EQ(s.request, c.request) << c.shader << " asks for no instance init";
     }
 }
