@@ -167,6 +167,7 @@ std::optional<CurvePoint> cap_seam_search(float theta, float phi) {
 std::optional<float> grid_seam_distance(float theta, float phi, const SportBallsShared& ball,
                                         float seam_width) {
     const float radius = ball.ball_radius;
+    if (!(radius > 0)) return std::nullopt; // no ball measured: no seam
     const double half_width = double(radius) * seam_width;
     // The longitude tolerance W / (R cos phi) grows without bound toward the poles; from pi/4 on
     // it takes in every longitude already, so it stops there and stays finite at the poles.

@@ -214,6 +214,8 @@ TEST(GridSeam, FollowsMeridiansAndCaps) {
             EXPECT_NEAR(*d, c.distance, 1e-6) << c.what;
         }
     }
+    // No ball measured (radius 0): no seam, where every tolerance would be 0 / 0.
+    EXPECT_FALSE(grid_seam_distance(0.01f, 0, sport_balls_shared(8, 0), w));
     // On the cap arc, away from every meridian: within a chord step of it.
     const float t = float(q + 0.2);
     const std::optional<float> cap = grid_seam_distance(t, cap_seam_latitude(t), ball, w);
