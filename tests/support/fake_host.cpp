@@ -1,6 +1,7 @@
 // The fake renderer host; built once per generation, like the code under test.
 #include "fake_host.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -286,6 +287,56 @@ void* mi_phen_eval(RenderState*, void*) {
     return &value;
 }
 #endif
+
+// ---- transforms, samples and eye traces of the base environment, fogs and lens ----
+
+void mi_vector_to_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_to_world", state, in);
+    *out = fake_host.vector_to_world(*in);
+}
+void mi_point_to_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_to_world", state, in);
+    *out = fake_host.vector_to_world(*in) + fake_host.world_offset;
+}
+void mi_point_to_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_to_camera", state, in);
+    *out = *in;
+}
+void mi_vector_to_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_to_camera", state, in);
+    *out = *in;
+}
+void mi_point_from_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_from_camera", state, in);
+    *out = *in;
+}
+void mi_vector_from_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_from_camera", state, in);
+    *out = *in;
+}
+
+int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
+    RendererCall& call = record("sample", state);
+    call.scalar_a = static_cast<float>(*count);
+    call.scalar_b = static_cast<float>(dimension);
+    if (*counter >= static_cast<int>(fake_host.samples.size())) return 0;
+    const std::vector<double>& sample = fake_host.samples[*counter];
+    for (int d = 0; d < dimension; ++d)
+        result[d] = d < static_cast<int>(sample.size()) ? sample[d] : 0;
+    ++*counter;
+    return 1;
+}
+
+int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* direction) {
+    RendererCall& call = record("trace_eye", state, direction);
+    call.origin = *origin;
+    call.color = *result; // what the result held before the trace
+    const size_t traces = static_cast<size_t>(fake_host.count("trace_eye"));
+    const FakeHost::EyeTrace& answer =
+        fake_host.eye_traces[std::min(traces, fake_host.eye_traces.size()) - 1];
+    *result = answer.color;
+    return answer.result;
+}
 
 // ---- frame buffers of an output pass ----
 
