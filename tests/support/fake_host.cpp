@@ -259,19 +259,10 @@ KEPT_MESSAGE(mi_error)
 
 // ---- spaces, texture sizes, attached parameters ----
 
-// Object and world space are the internal space with their origins where the test puts them.
-namespace {
-Vector3 moved_to(const Vector3& origin, const Vector3& p) {
-    return Vector3{p.x - origin.x, p.y - origin.y, p.z - origin.z};
-}
-} // namespace
-
+// Object space is the internal space with its origin where the test puts it.
 void mi_point_to_object(RenderState*, Vector3* out, Vector3* in) {
-    *out = moved_to(fake_host.object_origin, *in);
-}
-
-void mi_point_to_world(RenderState*, Vector3* out, Vector3* in) {
-    *out = moved_to(fake_host.world_origin, *in);
+    const Vector3 p = *in, origin = fake_host.object_origin;
+    *out = Vector3{p.x - origin.x, p.y - origin.y, p.z - origin.z};
 }
 
 int mi_texture_info(Tag, int* width, int* height, void**) {

@@ -41,9 +41,8 @@ struct FAKE_HOST_EXPORT FakeHost {
     std::function<int(Tag, Vector3, Color*)> texture;
     int texture_width = 64, texture_height = 64;
 
-    // Where object and world space have their origins, in internal space.
+    // Where object space has its origin, in internal space.
     Vector3 object_origin = {0, 0, 0};
-    Vector3 world_origin = {0, 0, 0};
 
     // The hit triangle, or none.
     bool has_triangle = true;

@@ -81,6 +81,6 @@ class TextureTestHost : public ::testing::Environment {
             return 1;
         };
         fake_host.object_origin = object_centre;
-        fake_host.world_origin = Vector3{-1, 0, 0};
+        fake_host.world_offset = Vector3{1, 0, 0};
     }
 };
