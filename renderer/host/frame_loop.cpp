@@ -102,11 +102,13 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
     load(scene);
     const int first = frames ? frames->first : scene.camera.frame;
     const int last = frames ? frames->second : scene.camera.frame;
-    init();
     int status = 0;
     std::error_code ignored; // a folder that cannot be made shows when the picture is written
     std::filesystem::create_directories(current_host()->settings.output_folder, ignored);
-    for (int frame = first; frame <= last; ++frame) {
+    // The whole lifecycle per frame: a shader that reads a file or draws an offset per frame at
+    // init sees that frame.
+    for (int frame = first; frame <= last && status == 0; ++frame) {
+        init(frame);
         render(frame);
         run_output_shaders();
         const std::filesystem::path file = current_host()->settings.output_folder /
@@ -115,10 +117,9 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
         if (!write_png(current_host()->buffers.color, file, error)) {
             std::fprintf(stderr, "render: %s\n", error.c_str());
             status = 1;
-            break;
         }
+        exit();
     }
-    exit();
     return status;
 }
 

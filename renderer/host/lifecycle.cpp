@@ -27,6 +27,11 @@ void instance_state(ShaderInstance& s, RenderState* state, HitData& data) {
 
 } // namespace
 
+void Session::init(int frame) {
+    current_host()->camera.frame_number = frame;
+    init();
+}
+
 void Session::init() {
     Host& host = *current_host();
     set_current_thread_index(0);

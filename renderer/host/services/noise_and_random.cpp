@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "host.h"
-#include "noise.h"
+#include "renderer_noise.h"
 #include "random.h"
 #include "recording.h"
 #include "renderer.h"

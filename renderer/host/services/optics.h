@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "records.h"
-#include "vector_math.h"
+#include "transforms.h"
 
 namespace stand_in {
 
