@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "shading_helpers.h"
+#include "bump_basis.h"
+#include "masked_textures.h"
+#include "refraction_helpers.h"
+#include "volume_helpers.h"
 
 namespace {
 

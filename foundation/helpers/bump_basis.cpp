@@ -41,14 +41,14 @@ bool layout_basis(const Triangle& tri, Vector3 normal, Vector3* u, Vector3* v) {
 int texture_bump_basis(RenderState* state, int bump_type, int space, Vector3* u_direction,
                        Vector3* v_direction) {
     if (bump_basis::plane_basis(bump_type, u_direction, v_direction)) return 1;
-    if (bump_type < 3 || bump_type > 5) return 0;
+    if (bump_type < BUMP_TRIANGLE || bump_type > BUMP_TRIANGLE_FRACTIONAL) return 0;
     Triangle tri;
     if (!bump_basis::fetch_triangle(state, space, &tri)) return 0;
-    if (bump_type == 4) {
+    if (bump_type == BUMP_TRIANGLE_INVERTED) {
         *v_direction = bump_basis::inverted_v_direction(tri);
         *u_direction = cross(state->normal, *v_direction);
         return 1;
     }
-    if (bump_type == 5) bump_basis::reduce_to_fractions(&tri);
+    if (bump_type == BUMP_TRIANGLE_FRACTIONAL) bump_basis::reduce_to_fractions(&tri);
     return layout_basis(tri, state->normal, u_direction, v_direction) ? 1 : 0;
 }
