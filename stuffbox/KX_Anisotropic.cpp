@@ -26,9 +26,9 @@ void anisotropic_illumination(MaterialCall& call, const AnisotropicParams* param
         const GrooveFactors f = groove_factors(c.state->normal, view, light.direction, *across,
                                                shape, c.copy.shiny);
         const MaterialParams& m = c.copy;
-        add_lit_rgb(c.result, m.diffuse, light.color, f.diffuse);
+        add_product_rgb(c.result, m.diffuse, light.color, f.diffuse);
         if (light.with_specular && (m.mode == 2 || m.mode == 3)) {
-            add_lit_rgb(c.result, m.specular, light.color, f.specular);
+            add_product_rgb(c.result, m.specular, light.color, f.specular);
         }
     });
 }

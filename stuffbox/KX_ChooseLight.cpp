@@ -42,14 +42,14 @@ void choose_light_illumination(MaterialCall& call, const ChooseLightParams* para
     illuminate(call, [&](MaterialCall& c, const ArrivingLight& light) {
         const MaterialParams& m = c.copy;
         const int flag = flag_of(params, light.position);
-        if (flag & LIGHT_GIVES_DIFFUSE) add_lit_rgb(c.result, m.diffuse, light.color, light.cosine);
+        if (flag & LIGHT_GIVES_DIFFUSE) add_product_rgb(c.result, m.diffuse, light.color, light.cosine);
         if (!light.with_specular || !(flag & LIGHT_GIVES_SPECULAR)) return;
         Vector3 direction = light.direction;
         if (m.mode == 2) {
-            add_lit_rgb(c.result, m.specular, light.color,
+            add_product_rgb(c.result, m.specular, light.color,
                         static_cast<float>(mi_phong_specular(m.shiny, c.state, &direction)));
         } else if (m.mode == 3) {
-            add_lit_rgb(c.result, m.specular, light.color,
+            add_product_rgb(c.result, m.specular, light.color,
                         static_cast<float>(mi_blinn_specular(m.shiny, c.state, &direction)));
         }
     });

@@ -33,7 +33,7 @@ void rough_diffuse_light(MaterialCall& call, const ArrivingLight& light,
     const float c = g > 0 ? g / static_cast<float>(std::sqrt(double(length(d)) * length(l))) : 0;
     const float f = static_cast<float>(terms.a + terms.b * c * std::sin(alpha) * std::tan(beta)) *
                     params->diffuse_scale * light.cosine;
-    add_lit_rgb(call.result, call.copy.diffuse, light.color, f);
+    add_product_rgb(call.result, call.copy.diffuse, light.color, f);
 }
 
 // Both lists alike, diffuse only, whatever the mode.

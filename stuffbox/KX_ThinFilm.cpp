@@ -54,18 +54,18 @@ float film_phase(RenderState* state, Vector3 direction, float ior, const ThinFil
 void thin_film_illumination(MaterialCall& call, const ThinFilmParams* params) {
     illuminate(call, [&](MaterialCall& c, const ArrivingLight& light) {
         const MaterialParams& m = c.copy;
-        add_lit_rgb(c.result, m.diffuse, light.color, light.cosine);
+        add_product_rgb(c.result, m.diffuse, light.color, light.cosine);
         if (!light.with_specular) return;
         Vector3 direction = light.direction;
         if (m.mode == 2) {
             const Color film = film_colour(c.state, light.direction, m.ior, params);
             const float s = static_cast<float>(mi_phong_specular(m.shiny, c.state, &direction));
-            c.result->r += s * m.specular.r * light.color.r * film.r;
-            c.result->g += s * m.specular.g * light.color.g * film.g;
-            c.result->b += s * m.specular.b * light.color.b * film.b;
+            Color lit = m.specular;
+            multiply_rgb(&lit, light.color, s);
+            add_product_rgb(c.result, lit, film, 1);
         } else if (m.mode == 3) {
             const float s = static_cast<float>(mi_blinn_specular(m.shiny, c.state, &direction));
-            add_lit_rgb(c.result, m.specular, light.color, s);
+            add_product_rgb(c.result, m.specular, light.color, s);
         }
     });
 }
@@ -75,7 +75,7 @@ void thin_film_reflection(MaterialCall& call, const ThinFilmParams* params) {
     Color reflected;
     if (!trace_mirror_colour(call, &mirror, &reflected)) return;
     const Color film = film_colour(call.state, mirror, call.copy.ior, params);
-    add_lit_rgb(call.result, film, reflected, call.copy.reflectivity);
+    add_product_rgb(call.result, film, reflected, call.copy.reflectivity);
 }
 
 } // namespace

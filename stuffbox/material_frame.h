@@ -3,13 +3,13 @@
 // of the shaders that replace the illumination and reflection steps.
 #pragma once
 
-#include <algorithm>
 #include <optional>
 
 #include "accessors.h"
 #include "records.h"
 #include "renderer.h"
 #include "trace_steps.h"
+#include "vector_arithmetic.h"
 
 // One call of a material shader: the block the renderer passed, the shaded copy of its fixed
 // part, and the indices of refraction the refraction step gets.
@@ -35,7 +35,7 @@ std::optional<int> open_material_call(MaterialCall& call, Textures textures) {
     RenderState* state = call.state;
     const bool shadow_ray = state->ray_type == RAY_SHADOW;
     if (shadow_ray) {
-        if (state->options->shadow_mode != 0) {
+        if (segment_shadows(state->options)) {
             mi_mtl_refraction_index(state, call.block, &call.ior_in, &call.ior_out);
             mi_trace_shadow_seg(call.result, state);
         }
@@ -93,11 +93,6 @@ template <class AddLight> void illuminate(MaterialCall& call, AddLight add) {
     result->a = 1;
 }
 
-// c.rgb += f * a.rgb * b.rgb: a colour lit by a light's colour.
-inline void add_lit_rgb(Color* c, const Color& a, const Color& b, float f) {
-    c->r += f * a.r * b.r, c->g += f * a.g * b.g, c->b += f * a.b * b.b;
-}
-
 // The mirror step of the shaders whose reflection the grooves or the film colour weight: r, g, b
 // scaled by 1 - reflectivity, then, unless shading is reduced or the depth is spent, the mirror
 // direction and its colour: the scene's when the copy does not reflect the environment only and
@@ -112,12 +107,6 @@ inline bool trace_mirror_colour(MaterialCall& call, Vector3* mirror, Color* colo
     return mi_trace_environment(colour, state, mirror) != 0;
 }
 
-inline void clamp_rgb(Color* c) {
-    c->r = std::clamp(c->r, 0.0f, 1.0f);
-    c->g = std::clamp(c->g, 0.0f, 1.0f);
-    c->b = std::clamp(c->b, 0.0f, 1.0f);
-}
-
 // The whole frame with a shader's own illumination and reflection steps (each called with the
 // call): the reflection only when the copy reflects, then the base refraction step and r, g, b
 // clamped to [0, 1]; alpha is left as it is.
@@ -129,6 +118,6 @@ int shade_material_frame(Color* result, RenderState* state, MaterialParams* bloc
     illumination(call);
     if (call.copy.reflectivity > 0) reflection(call);
     mi_mtl_refraction(result, state, &call.copy, call.ior_in, call.ior_out);
-    clamp_rgb(result);
+    clamp_rgb(result, 0, 1);
     return 1;
 }
