@@ -6,7 +6,7 @@
 
 #include "KX_ChooseLight.h"
 #include "fixtures.h"
-#include "light_answers.h"
+#include "shaded_colour.h"
 
 extern "C" {
 int ChooseLight(Color* result, RenderState* state, ChooseLightParams* params);
@@ -22,7 +22,6 @@ class ChooseLightTest : public MaterialTest {
   protected:
     void SetUp() override {
         MaterialTest::SetUp();
-        reset_answers();
     }
     void TearDown() override { ChooseLight_exit(&hit.state, &params); }
 
@@ -66,11 +65,11 @@ TEST_F(ChooseLightTest, FlagArray) {
         ChooseLight_exit(&hit.state, &params);
         EXPECT_EQ(params.light_flags, nullptr);
     }
-    EXPECT_EQ(answers.blocks_allocated, 2);
-    EXPECT_EQ(answers.blocks_released, 2);
+    EXPECT_EQ(fake_host.blocks_allocated, 2);
+    EXPECT_EQ(fake_host.blocks_released, 2);
     // A second exit frees nothing twice.
     ChooseLight_exit(&hit.state, &params);
-    EXPECT_EQ(answers.blocks_released, 2);
+    EXPECT_EQ(fake_host.blocks_released, 2);
 }
 
 TEST_F(ChooseLightTest, EmptySetsAndNoLights) {
@@ -89,15 +88,15 @@ TEST_F(ChooseLightTest, EmptySetsAndNoLights) {
     params.material = *MaterialBlock().build();
     ChooseLight_init(&hit.state, &params, nullptr);
     EXPECT_EQ(params.light_flags, nullptr);
-    EXPECT_EQ(answers.blocks_allocated, 2);
+    EXPECT_EQ(fake_host.blocks_allocated, 2);
 }
 
 TEST_F(ChooseLightTest, StartUpLineAsksForInstanceInits) {
     int request = 0;
     ChooseLight_init(&hit.state, nullptr, &request);
     EXPECT_EQ(request, 1);
-    ASSERT_EQ(answers.info_lines.size(), 1u);
-    EXPECT_EQ(answers.info_lines[0], "Name: KX_ChooseLight, Module: MATERIAL_SHADERS, Version: 1.01\n");
+    ASSERT_EQ(fake_host_messages().size(), 1u);
+    EXPECT_EQ(fake_host_messages()[0], "mi_info: Name: KX_ChooseLight, Module: MATERIAL_SHADERS, Version: 1.01\n");
 }
 
 class ChooseLightShading : public ChooseLightTest {
@@ -110,9 +109,9 @@ class ChooseLightShading : public ChooseLightTest {
         material.fixed.specular = {1, 1, 1, 1};
         material.lights = {key};
         material.diffuse_lights = {fill};
-        for (Tag light : {key, fill}) answers.lights[light] = {{1, 1, 1, 1}, {0, 0, 1}, 0.5f};
-        mock.phong = 0.25f;
-        answers.blinn = 0.125f;
+        for (Tag light : {key, fill}) fake_host.arriving_lights[light] = {{1, 1, 1, 1}, {0, 0, 1}, 0.5f};
+        fake_host.phong = 0.25f;
+        fake_host.blinn = 0.125f;
     }
     Color shade(bool init = true) {
         params.material = *material.build();
@@ -137,7 +136,7 @@ TEST_F(ChooseLightShading, WhatEachFlagGives) {
     material.fixed.mode = 3;
     EXPECT_RGBA_OF(shade(), 0.225f, 0.225f, 0.225f, 1);
     // Every light is traced, whatever its flag.
-    EXPECT_EQ(answers.traced_lights.size(), 8u);
+    EXPECT_EQ(fake_host.traced_lights.size(), 8u);
 }
 
 // Without the array (no instance init) every light gives both.
@@ -161,7 +160,7 @@ TEST_F(ChooseLightShading, AmbientTint) {
     // Layers still texture the ambient colour before the tint.
     material.layers = {layer_of(5)};
     material.layers[0].ambient_weight = 1;
-    mock.texture = [](Tag, Vector3, Color* texel) {
+    fake_host.texture = [](Tag, Vector3, Color* texel) {
         *texel = {0.4f, 0.4f, 0.4f, 1};
         return 1;
     };
@@ -169,7 +168,7 @@ TEST_F(ChooseLightShading, AmbientTint) {
 }
 
 TEST_F(ChooseLightShading, ColourIsNotClamped) {
-    answers.lights[key].color = {10, 10, 10, 1};
+    fake_host.arriving_lights[key].color = {10, 10, 10, 1};
     EXPECT_GT(shade().r, 1);
 }
 

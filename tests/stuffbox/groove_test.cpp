@@ -8,7 +8,7 @@
 #include "KX_Anisotropic.h"
 #include "fixtures.h"
 #include "groove_factors.h"
-#include "light_answers.h"
+#include "shaded_colour.h"
 #include "vector_arithmetic.h"
 
 namespace {
@@ -142,7 +142,6 @@ class GrooveAxes : public MaterialTest {
   protected:
     void SetUp() override {
         MaterialTest::SetUp();
-        reset_answers();
     }
 };
 
@@ -162,7 +161,7 @@ TEST_F(GrooveAxes, FirstFlagSetWinsAndNoneIsAroundX) {
 TEST_F(GrooveAxes, SixCrossDirections) {
     Hit hit;
     hit.state.point = {1, 2, 3};
-    answers.object_offset = {0, 0, -1}; // object-space point (1, 2, 2)
+    fake_host.object_offset = {0, 0, -1}; // object-space point (1, 2, 2)
     const float r5 = 1 / std::sqrt(5.0f), r8 = 1 / std::sqrt(8.0f);
     const struct {
         int code;

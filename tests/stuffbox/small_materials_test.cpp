@@ -6,7 +6,7 @@
 #include "KX_NewLambert.h"
 #include "KX_ReflectionMultiPass.h"
 #include "fixtures.h"
-#include "light_answers.h"
+#include "shaded_colour.h"
 
 extern "C" {
 int NewLambert(Color* result, RenderState* state, NewLambertParams* params);
@@ -21,7 +21,6 @@ class SmallMaterials : public MaterialTest {
   protected:
     void SetUp() override {
         MaterialTest::SetUp();
-        reset_answers();
     }
     Hit hit;
     MaterialBlock material;
@@ -44,13 +43,13 @@ TEST_F(SmallMaterials, NewLambert) {
     NewLambertParams params{};
     params.material = *material.build();
     params.diffuse_scale = 0.5f;
-    answers.lights[7] = {{1, 1, 1, 1}, {0.6f, 0, 0.8f}, 0.8f};
+    fake_host.arriving_lights[7] = {{1, 1, 1, 1}, {0.6f, 0, 0.8f}, 0.8f};
     Color result;
 
     // Roughness 0: Lambert times diffuse_scale.
     EXPECT_EQ(NewLambert(&result, &hit.state, &params), 1);
     EXPECT_RGBA(result, 0.1f + 0.4f, 0.1f + 0.2f, 0.1f + 0.1f, 1);
-    EXPECT_EQ(mock.count("phong"), 0);
+    EXPECT_EQ(fake_host.count("phong"), 0);
 
     // Roughness 1, view down the normal: g = 0.8 * -1 + 0.8 = 0, the A term alone.
     params.roughness = 1;
@@ -78,7 +77,7 @@ class RefMatTest : public SmallMaterials {
         SmallMaterials::SetUp();
         material.fixed.reflectivity = 0.5f;
         material.fixed.transparency = 0.25f;
-        mock.traced = {0.4f, 0.2f, 0.1f, 1};
+        fake_host.traced = {0.4f, 0.2f, 0.1f, 1};
         params.refraction_weight = 2;
         params.reflection_weight = 1;
     }
@@ -96,8 +95,8 @@ TEST_F(RefMatTest, WeightsMultiplyTheTracedParts) {
     hit.state.ior_from = 2;
     // 2 * 0.25 * traced + 1 * 0.5 * traced; no illumination.
     EXPECT_RGBA_OF(shade(), 0.4f, 0.2f, 0.1f, 1);
-    EXPECT_EQ(mock.count("trace_transparent"), 1); // equal indices
-    EXPECT_EQ(mock.first("trace_reflection")->ior_to, 1); // from ior_from during the trace
+    EXPECT_EQ(fake_host.count("trace_transparent"), 1); // equal indices
+    EXPECT_EQ(fake_host.first("trace_reflection")->ior_to, 1); // from ior_from during the trace
     EXPECT_EQ(hit.state.ior_to, 1);                        // as the index step left it
     EXPECT_EQ(hit.state.refraction_depth, -1);            // lowered and left so
 
@@ -108,16 +107,16 @@ TEST_F(RefMatTest, WeightsMultiplyTheTracedParts) {
 }
 
 TEST_F(RefMatTest, AlphaTellsWhetherAnythingWasTraced) {
-    mock.trace_result = 0;
+    fake_host.trace_result = 0;
     EXPECT_RGBA_OF(shade(), 0, 0, 0, 0);
     // Reflectivity 0 and no refraction weight: nothing, however large the reflection weight.
-    mock.trace_result = 1;
-    mock.calls.clear();
+    fake_host.trace_result = 1;
+    fake_host.calls.clear();
     material.fixed.reflectivity = 0;
     params.refraction_weight = 0;
     params.reflection_weight = 100;
     EXPECT_RGBA_OF(shade(), 0, 0, 0, 0);
-    EXPECT_EQ(mock.count("reflection_dir"), 0);
+    EXPECT_EQ(fake_host.count("reflection_dir"), 0);
 }
 
 TEST_F(RefMatTest, EnvironmentOnlyReflection) {
@@ -125,25 +124,25 @@ TEST_F(RefMatTest, EnvironmentOnlyReflection) {
     hit.state.volume_tag = 12;
     params.refraction_weight = 0;
     EXPECT_RGBA_OF(shade(), 0.2f, 0.1f, 0.05f, 1);
-    ASSERT_EQ(mock.count("trace_environment"), 1);
-    EXPECT_EQ(mock.first("trace_environment")->volume_tag, 0u);
+    ASSERT_EQ(fake_host.count("trace_environment"), 1);
+    EXPECT_EQ(fake_host.first("trace_environment")->volume_tag, 0u);
     EXPECT_EQ(hit.state.volume_tag, 12u);
-    EXPECT_EQ(mock.count("trace_reflection"), 0);
+    EXPECT_EQ(fake_host.count("trace_reflection"), 0);
 }
 
 TEST_F(RefMatTest, RefractionDirections) {
     material.fixed.ior = 1.5f;
     params.reflection_weight = 0;
     // Total internal reflection while tracing: the mirror, with ior_to left at ior_from.
-    mock.refraction_found = false;
+    fake_host.refraction_found = false;
     EXPECT_RGBA_OF(shade(), 0.2f, 0.1f, 0.05f, 1);
-    EXPECT_EQ(mock.count("trace_reflection"), 1);
+    EXPECT_EQ(fake_host.count("trace_reflection"), 1);
     EXPECT_EQ(hit.state.ior_to, hit.state.ior_from);
     // Tracing off: refracted along the incoming ray, the outer shader cleared for the trace.
     hit.options.trace_enabled = 0;
     hit.state.outer_shader_tag = 5;
     shade();
-    const RendererCall* refraction = mock.first("trace_refraction");
+    const RendererCall* refraction = fake_host.first("trace_refraction");
     ASSERT_NE(refraction, nullptr);
     EXPECT_VEC(refraction->direction, 0, 0, -1);
     EXPECT_EQ(refraction->outer_shader_tag, 0u);
@@ -156,7 +155,7 @@ class DriveRefractionTest : public SmallMaterials {
         SmallMaterials::SetUp();
         material.fixed.ior = 1.5f;
         material.layers = {layer_of(5)};
-        mock.texture = [this](Tag, Vector3, Color* t) {
+        fake_host.texture = [this](Tag, Vector3, Color* t) {
             *t = texel;
             return 1;
         };
@@ -202,22 +201,22 @@ TEST_F(DriveRefractionTest, OffIsExactlyTheBaseMaterial) {
     material.fixed.transparency = 0.5f;
     material.layers[0].diffuse_weight = 1;
     material.lights = {7};
-    mock.light_samples[7] = 1;
-    mock.light_cosine = 0.5f;
-    mock.traced = {1, 1, 1, 1};
+    fake_host.light_samples[7] = 1;
+    fake_host.light_cosine = 0.5f;
+    fake_host.traced = {1, 1, 1, 1};
     params.material = *material.build();
     Color result;
     driveRefraction(&result, &hit.state, &params);
     // diffuse textured to the texel, lit at 0.5, half transparent, unclamped sum
     EXPECT_RGBA(result, (0.1f + 0.15f) * 0.5f + 0.5f, (0.2f + 0.3f) * 0.5f + 0.5f,
                 (0.3f + 0.3f) * 0.5f + 0.5f, 1);
-    EXPECT_EQ(mock.first("refraction_dir")->scalar_b, 1.5f);
+    EXPECT_EQ(fake_host.first("refraction_dir")->scalar_b, 1.5f);
 
     int request = 0;
     driveRefraction_init(&hit.state, nullptr, &request);
     EXPECT_EQ(request, 1);
-    EXPECT_EQ(answers.info_lines.back(),
-              "Name: KX_DriveRefraction, Module: MATERIAL_SHADERS, Version: 1.00\n");
+    EXPECT_EQ(fake_host_messages().back(),
+              "mi_info: Name: KX_DriveRefraction, Module: MATERIAL_SHADERS, Version: 1.00\n");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "KX_ThinFilm.h"
 #include "fixtures.h"
-#include "light_answers.h"
+#include "shaded_colour.h"
 #include "vector_arithmetic.h"
 
 extern "C" int ThinFilm(Color* result, RenderState* state, ThinFilmParams* params);
@@ -17,7 +17,6 @@ class ThinFilmTest : public MaterialTest {
   protected:
     void SetUp() override {
         MaterialTest::SetUp();
-        reset_answers();
         params.film_strength = 1;
     }
     Hit hit;
@@ -53,21 +52,21 @@ TEST_F(ThinFilmTest, NoPathThroughTheFilmIsTotalReflection) {
 TEST_F(ThinFilmTest, NoiseSwitchesOnAboveItsThreshold) {
     params.thickness = 100;
     params.noise_scale = 2;
-    answers.noise = [](Vector3) { return 0.75; };
+    fake_host.noise = [](Vector3) { return 0.75; };
     const Color plain = film_colour(&hit.state, hit.state.normal, 1.5f, &params);
 
     params.noise_amount = 0.0001f; // exactly the threshold: off
     const Color at_threshold = film_colour(&hit.state, hit.state.normal, 1.5f, &params);
-    EXPECT_TRUE(answers.noise_points.empty());
+    EXPECT_TRUE(fake_host.noise_points.empty());
     EXPECT_RGB(at_threshold, plain.r, plain.g, plain.b);
 
     // Noise 0.75 with amount 0.2 lengthens the path by 1.1: the colour of thickness 110.
     params.noise_amount = 0.2f;
     hit.state.point = {1, 2, 3};
-    answers.object_offset = {1, 0, 0};
+    fake_host.object_offset = {1, 0, 0};
     const Color noisy = film_colour(&hit.state, hit.state.normal, 1.5f, &params);
-    ASSERT_EQ(answers.noise_points.size(), 1u);
-    EXPECT_VEC(answers.noise_points[0], 4, 4, 6); // object-space point times the scale
+    ASSERT_EQ(fake_host.noise_points.size(), 1u);
+    EXPECT_VEC(fake_host.noise_points[0], 4, 4, 6); // object-space point times the scale
     ThinFilmParams longer = params;
     longer.noise_amount = 0;
     longer.thickness = 110;
@@ -75,25 +74,25 @@ TEST_F(ThinFilmTest, NoiseSwitchesOnAboveItsThreshold) {
     EXPECT_RGB(noisy, expected.r, expected.g, expected.b);
 
     // A negative scale is used as 0.0001.
-    answers.noise_points.clear();
+    fake_host.noise_points.clear();
     params.noise_scale = -3;
     film_colour(&hit.state, hit.state.normal, 1.5f, &params);
-    EXPECT_VEC(answers.noise_points[0], 0.0002f, 0.0002f, 0.0003f);
+    EXPECT_VEC(fake_host.noise_points[0], 0.0002f, 0.0002f, 0.0003f);
 }
 
 TEST_F(ThinFilmTest, OctaveSum) {
-    answers.noise = [](Vector3 p) { return p.x; };
+    fake_host.noise = [](Vector3 p) { return p.x; };
     // 1 + 0.5 * 2 + 0.25 * 4: the point doubles, the weight halves
     EXPECT_FLOAT_EQ(noise_octaves_sum({1, 0, 0}, 3, 0.5f), 3);
     for (int octaves : {0, 1}) {
-        answers.noise_points.clear();
+        fake_host.noise_points.clear();
         EXPECT_FLOAT_EQ(noise_octaves_sum({1, 0, 0}, octaves, 0.5f), 1);
-        EXPECT_EQ(answers.noise_points.size(), 1u);
+        EXPECT_EQ(fake_host.noise_points.size(), 1u);
     }
     // More than 32 octaves are taken as 32.
-    answers.noise_points.clear();
+    fake_host.noise_points.clear();
     noise_octaves_sum({1, 0, 0}, 1000000000, 0.5f);
-    EXPECT_EQ(answers.noise_points.size(), 32u);
+    EXPECT_EQ(fake_host.noise_points.size(), 32u);
 }
 
 TEST_F(ThinFilmTest, PhongHighlightCarriesTheFilmColourAndBlinnDoesNot) {
@@ -107,9 +106,9 @@ TEST_F(ThinFilmTest, PhongHighlightCarriesTheFilmColourAndBlinnDoesNot) {
     material.lights = {7};
     params.material = *material.build();
     params.thickness = 100;
-    answers.lights[7] = {{1, 1, 1, 1}, {0, 0, 1}, 0.5f};
-    mock.phong = 0.4f;
-    answers.blinn = 0.4f;
+    fake_host.arriving_lights[7] = {{1, 1, 1, 1}, {0, 0, 1}, 0.5f};
+    fake_host.phong = 0.4f;
+    fake_host.blinn = 0.4f;
 
     Color result;
     EXPECT_EQ(ThinFilm(&result, &hit.state, &params), 1);
@@ -130,8 +129,8 @@ TEST_F(ThinFilmTest, ReflectionIsFilmColouredAndTheFrameClamps) {
     material.fixed.reflectivity = 0.5f;
     params.material = *material.build();
     params.thickness = 100;
-    mock.mirror_direction = {0, 0, 1}; // along the normal: the hand-worked film colour
-    mock.traced = {1, 1, 1, 1};
+    fake_host.mirror_direction = {0, 0, 1}; // along the normal: the hand-worked film colour
+    fake_host.traced = {1, 1, 1, 1};
 
     Color result;
     ThinFilm(&result, &hit.state, &params);
@@ -140,14 +139,14 @@ TEST_F(ThinFilmTest, ReflectionIsFilmColouredAndTheFrameClamps) {
                 0.25f + 0.5f * 0.493693f, 1);
 
     params.thickness = 0; // film 2: above 1 before the clamp
-    mock.traced = {2, 2, 2, 1};
+    fake_host.traced = {2, 2, 2, 1};
     ThinFilm(&result, &hit.state, &params);
     EXPECT_RGBA(result, 1, 1, 1, 1);
 
     // A miss falls back to the environment; when that gives nothing, only the scaling stays.
-    mock.trace_result = 0;
+    fake_host.trace_result = 0;
     ThinFilm(&result, &hit.state, &params);
-    EXPECT_EQ(mock.count("trace_environment"), 1);
+    EXPECT_EQ(fake_host.count("trace_environment"), 1);
     EXPECT_RGBA(result, 0.25f, 0.25f, 0.25f, 1);
 }
 
@@ -159,8 +158,8 @@ TEST_F(ThinFilmTest, RedCanGoNegativeBeforeTheClamp) {
     material.lights = {7};
     params.material = *material.build();
     params.thickness = 100;
-    answers.lights[7] = {{1, 1, 1, 1}, {0, 0, 1}, 0};
-    mock.phong = 1;
+    fake_host.arriving_lights[7] = {{1, 1, 1, 1}, {0, 0, 1}, 0};
+    fake_host.phong = 1;
     Color result;
     ThinFilm(&result, &hit.state, &params);
     EXPECT_EQ(result.r, 0); // -0.002854 clamped
