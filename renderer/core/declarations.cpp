@@ -449,7 +449,7 @@ DeclaredLayout declared_layout(const std::filesystem::path& file, const std::str
 }
 
 DeclaredLayout declared_record_layout(const std::string& record, Generation generation) {
-    const json shared = read_json(project_declarations_folder() / "structs.json");
+    const json shared = project_structs();
     const json no_own_records = json::object(); // the builder keeps a reference
     TypeBuilder builder(no_own_records, shared, generation);
     const TypePointer type = builder.named_record(record, "structs.json");
@@ -462,6 +462,10 @@ DeclaredLayout declared_record_layout(const std::string& record, Generation gene
 
 std::filesystem::path project_declarations_folder() {
     return STAND_IN_DECLARATIONS_FOLDER;
+}
+
+json project_structs() {
+    return read_json(project_declarations_folder() / "structs.json");
 }
 
 } // namespace stand_in
