@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "KX_Anisotropic.h"
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "groove_factors.h"
 #include "shaded_colour.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "KX_ChooseLight.h"
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "shaded_colour.h"
 
 extern "C" {

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "KX_Anisotropic.h"
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "groove_factors.h"
 #include "shaded_colour.h"
 #include "vector_arithmetic.h"

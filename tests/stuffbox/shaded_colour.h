@@ -1,7 +1,7 @@
 // The fixtures' colour checks name their argument several times: these shade once.
 #pragma once
 
-#include "fixtures.h"
+#include "shading_fixtures.h"
 
 #define EXPECT_RGB_OF(expression, R, G, B)                                                         \
     do {                                                                                           \

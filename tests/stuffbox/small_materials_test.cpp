@@ -5,7 +5,7 @@
 #include "KX_DriveRefraction.h"
 #include "KX_NewLambert.h"
 #include "KX_ReflectionMultiPass.h"
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "shaded_colour.h"
 
 extern "C" {

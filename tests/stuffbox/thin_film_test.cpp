@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "KX_ThinFilm.h"
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "shaded_colour.h"
 #include "vector_arithmetic.h"
 
