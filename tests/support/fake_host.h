@@ -27,6 +27,7 @@ struct RendererCall {
     int refraction_depth;
     float scalar_a, scalar_b; // indices, transparency or exponent handed over
     Color color;              // energy or filter handed over
+    Vector3 origin;           // an eye trace's origin
 };
 
 // The frame buffers of an output pass: colour, depth and label, row 0 at the bottom.
@@ -87,6 +88,19 @@ struct FAKE_HOST_EXPORT FakeHost {
     Color shadow_filter = {1, 1, 1, 1}; // what occluders let through
     Color segment_filter = {1, 1, 1, 1};
     Color irradiance = {0, 0, 0, 0};
+
+    // Transforms: internal space to world space (camera space is internal space).
+    std::function<Vector3(Vector3)> vector_to_world = [](Vector3 v) { return v; };
+    Vector3 world_offset = {0, 0, 0}; // added to points taken to world space
+
+    // Samples of mi_sample, in order; each sample's dimensions.
+    std::vector<std::vector<double>> samples;
+    // Eye traces: each gets the next answer of the list (the last one repeats).
+    struct EyeTrace {
+        int result;
+        Color color;
+    };
+    std::vector<EyeTrace> eye_traces = {{1, {0, 0, 0, 0}}};
 
     // Photons.
     int scatter_kind = 0;
