@@ -80,7 +80,7 @@ class TextureTestHost : public ::testing::Environment {
             *texel = Color{float(texture), at.x, at.y, at.z};
             return 1;
         };
-        fake_host.object_origin = object_centre;
+        fake_host.object_offset = Vector3{-object_centre.x, -object_centre.y, -object_centre.z};
         fake_host.world_offset = Vector3{1, 0, 0};
     }
 };
