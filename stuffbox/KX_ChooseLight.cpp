@@ -12,6 +12,9 @@
 
 namespace {
 
+// The base texture step's intensity factor: this constant, not 1/3.
+constexpr float base_step_intensity = 0.333333f;
+
 bool set_holds(const ParamArray<Tag>& set, Tag light) {
     for (int k = 0; k < set.count; ++k) {
         if (*array_element(set, k) == light) return true;
@@ -22,7 +25,8 @@ bool set_holds(const ParamArray<Tag>& set, Tag light) {
 // The base texture step as the newer generation runs it, with the ambient colour multiplied at the
 // end by ambient_tint instead of the material's ambience when tint_ambient is set.
 void choose_light_textures(MaterialCall& call, const ChooseLightParams* params) {
-    const LayeringRules rules = {0.333333f, false, !shading_reduced(call.state), texture_bump_basis};
+    const LayeringRules rules = {base_step_intensity, false, !shading_reduced(call.state),
+                                 texture_bump_basis};
     const Color ambience = call.copy.ambience;
     // The layers never touch ambience, so standing the tint in for it changes only the last step.
     if (params->tint_ambient) call.copy.ambience = params->ambient_tint;

@@ -138,12 +138,7 @@ TEST(GrooveFactors, LightOnTheOtherSide) {
     }
 }
 
-class GrooveAxes : public MaterialTest {
-  protected:
-    void SetUp() override {
-        MaterialTest::SetUp();
-    }
-};
+using GrooveAxes = MaterialTest;
 
 TEST_F(GrooveAxes, FirstFlagSetWinsAndNoneIsAroundX) {
     AnisotropicParams p{};

@@ -19,9 +19,6 @@ namespace {
 
 class SmallMaterials : public MaterialTest {
   protected:
-    void SetUp() override {
-        MaterialTest::SetUp();
-    }
     Hit hit;
     MaterialBlock material;
 };
