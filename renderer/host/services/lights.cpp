@@ -14,9 +14,11 @@ bool lit(const Color& c) {
     return c.r > 0 || c.g > 0 || c.b > 0;
 }
 
-// A shadow state for an occluder found along a light ray.
+// A shadow state for an occluder found along a light ray, segment_start along the shadow ray
+// from the lit point: the occluder's material runs, then, where the shadow ray leaves a
+// container, the container's volume on the part of the ray inside it.
 int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit, Vector3 from,
-                   Vector3 to_light) {
+                   Vector3 to_light, float segment_start) {
     Host& host = *current_host();
     RenderState shadow;
     HitData data;
@@ -35,7 +37,15 @@ int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit, Vector
         return 0;
     }
     shadow.current_shader = &object.material->record;
-    return call_shader(*object.material, result, &shadow);
+    int answer = call_shader(*object.material, result, &shadow);
+    if (answer && object.volume && shadow.back_side) {
+        shadow.origin = from + to_light * segment_start;
+        shadow.distance = hit.distance - segment_start;
+        shadow.volume_tag = object.volume->tag;
+        call_shader(*object.volume, result, &shadow);
+        if (!lit(*result)) answer = 0;
+    }
+    return answer;
 }
 
 double fresnel_for(const RenderState* state, double ior_in, double ior_out) {
@@ -138,7 +148,7 @@ int mi_trace_shadow(Color* result, RenderState* state) {
     for (int guard = 0; guard < 10000; ++guard) {
         const Hit hit = host.tracer->intersect(from, to_light, start, limit, excluded);
         if (hit.object < 0) break;
-        const int answer = shade_occluder(result, state, hit, from, to_light);
+        const int answer = shade_occluder(result, state, hit, from, to_light, start);
         // Segment shadows continue through mi_trace_shadow_seg from the occluder's shader.
         if (segments) return answer;
         if (!answer) return 0;
@@ -160,7 +170,8 @@ int mi_trace_shadow_seg(Color* result, RenderState* state) {
     const Hit hit = host.tracer->intersect(from, to_light, static_cast<float>(state->distance),
                                            limit, exclusion_of(state));
     if (hit.object < 0) return 1;
-    return shade_occluder(result, light_ray, hit, from, to_light);
+    return shade_occluder(result, light_ray, hit, from, to_light,
+                          static_cast<float>(state->distance));
 }
 
 // ---- light data and shading models ----
