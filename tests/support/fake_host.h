@@ -52,6 +52,7 @@ struct FAKE_HOST_EXPORT FakeHost {
     Vector3 light_direction = {0, 0, 1};
     float light_cosine = 1;
     float phong = 0, blong = 0;
+    float blinn = 0; // the older mi_blinn_specular
 
     // Database: light-instance records and how many are pinned.
     std::map<Tag, LightInstanceRecord> records;
