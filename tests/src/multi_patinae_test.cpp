@@ -139,8 +139,7 @@ TEST_F(MultiPatinaeTest, PhongLightsTheStackAndEachLevelsHighlight) {
     params.layer1_matte = params.layer2_matte = 1;
     params.material.lights.count = 1;
     params.material.lights.storage[0] = 7;
-    fake_host.light_samples[7] = 1;
-    fake_host.light_cosine = 0.5f;
+    fake_host.arriving_lights[7].cosine = 0.5f;
     fake_host.phong = 2;
     ASSERT_EQ(MultiPatinae(&result, &hit.state, &params), 1);
     // 0.1 + 0.5 0.5 + 2 0.2
@@ -155,8 +154,7 @@ TEST_F(MultiPatinaeTest, BlinnTakesTheViewDirectionOncePerHighlightedLevel) {
     params.material.specular = {0.2f, 0.2f, 0.2f, 1};
     params.material.lights.count = 1;
     params.material.lights.storage[0] = 7;
-    fake_host.light_samples[7] = 1;
-    fake_host.light_cosine = 0;
+    fake_host.arriving_lights[7].cosine = 0;
     fake_host.blinn = 2;
     ASSERT_EQ(MultiPatinae(&result, &hit.state, &params), 1);
     // Base, bottom and top each add 2 0.2, with the material's own exponent.

@@ -116,16 +116,6 @@ int mi_sample_light(Color* color, Vector3* direction, float* cosine, RenderState
     return 1;
 }
 
-// One light sample per light that has samples.
-int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState* state, Tag light) {
-    record("trace_light", state).scalar_a = static_cast<float>(light);
-    if (fake_host.light_samples[light] < 1) return 0;
-    *color = fake_host.light_color;
-    *direction = fake_host.light_direction;
-    *cosine = fake_host.light_cosine;
-    return 1;
-}
-
 #if SHADER_INTERFACE_OLDER
 float mi_blinn_specular(Vector3* to_light, Vector3* to_viewer, Vector3*, float exponent, float) {
     RendererCall& call = record("blinn", nullptr, to_light);

@@ -52,7 +52,6 @@ struct FAKE_HOST_EXPORT FakeHost {
     Vector3 light_direction = {0, 0, 1};
     float light_cosine = 1;
     float phong = 0, blong = 0;
-    float blinn = 0; // the older mi_blinn_specular
 
     // Lights as mi_trace_light finds them, by tag; a tag not here sends no light. Every light
     // asked for is recorded, in order.
@@ -63,7 +62,7 @@ struct FAKE_HOST_EXPORT FakeHost {
     };
     std::map<Tag, ArrivingLight> arriving_lights;
     std::vector<Tag> traced_lights;
-    float blinn = 0;
+    float blinn = 0; // both generations' mi_blinn_specular
 
     // Object space is the internal space shifted by this; vectors are alike in both.
     Vector3 object_offset = {0, 0, 0};
