@@ -1,7 +1,9 @@
 // The older generation's table: Skinworks' shaders after the base rows.
 #include "base_rows.h"
 
+#include "KX_MultiPatinae.h"
 #include "KX_Puddles.h"
+#include "KX_TurboTxt.h"
 
 const stand_in::Generation rows_generation = stand_in::Generation::older;
 
@@ -9,6 +11,10 @@ const stand_in::Generation rows_generation = stand_in::Generation::older;
 const DeclarationRow own_rows[] = {
     SHADER_ROW("skinworks.json", "Puddles", PuddlesParams,
                NAMED_FIELD(material) PUDDLES_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "MultiPatinae", MultiPatinaeParams,
+               NAMED_FIELD(material) MULTI_PATINAE_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "TurboTxt", TurboTxtParams,
+               NAMED_FIELD(placement) TURBO_TXT_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {
