@@ -8,6 +8,7 @@
 #include "renderer.h"
 #include "shape_helpers.h"
 #include "shape_textures.h"
+#include "start_up_line.h"
 
 namespace {
 
@@ -127,16 +128,13 @@ template <class Params> int shade(Color* result, RenderState* state, Params* par
     return 1;
 }
 
-void print_start_up_line(const char* module, const char* version) {
-    mi_info("Name: %s, Module: %s, Version: %s\n", module, "TEXTURE2D_SHADERS", version);
-}
-
 } // namespace
 
 // The start-up line at shader level; nothing per instance, and no instance init is requested.
 #define SHAPE_TEXTURE_EXPORTS(Name, module, version)                                               \
-    SHADER_EXPORT void Name##_init(RenderState*, Name##Params* params, int*) {                     \
-        if (params == nullptr) print_start_up_line(module, version);                               \
+    SHADER_EXPORT void Name##_init(RenderState*, Name##Params* params, int* init_request) {        \
+        if (params == nullptr)                                                                     \
+            start_up_shader({module, texture2d_shaders_module, version}, init_request, false);     \
     }                                                                                              \
     SHADER_EXPORT void Name##_exit(RenderState*, Name##Params*) {}                                 \
     SHADER_EXPORT int Name(Color* result, RenderState* state, Name##Params* params) {              \

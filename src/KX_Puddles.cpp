@@ -11,6 +11,7 @@
 #include "shading_helpers.h"
 #include "noise.h"
 #include "renderer.h"
+#include "start_up_line.h"
 #include "vector_math.h"
 
 namespace {
@@ -228,8 +229,7 @@ int classify_puddle_zone(RenderState* state, MaterialParams& material, PuddlesPa
 
 SHADER_EXPORT void Puddles_init(RenderState*, PuddlesParams* params, int* init_request) {
     if (params == nullptr) {
-        mi_info("Name: %s, Module: %s, Version: %s\n", "KX_Puddles", "MATERIAL_SHADERS", "1.01");
-        if (init_request) *init_request = 1;
+        start_up_shader({"KX_Puddles", material_shaders_module, "1.01"}, init_request, true);
         return;
     }
     params->noise_octaves = std::clamp(params->noise_octaves, 1, 10);

@@ -11,7 +11,7 @@
 #include "image_writer.h"
 #include "output_params.h"
 #include "renderer.h"
-#include "shader_banner.h"
+#include "start_up_line.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool write_enabled_formats(const OutputState& state, const MultiFormatParams& pa
 } // namespace
 
 SHADER_EXPORT int MultiFormat(OutputState* state, MultiFormatParams* params) {
-    print_shader_banner("KX_MultiFormat", "2.00");
+    print_start_up_line({"KX_MultiFormat", output_shaders_module, "2.00"});
     if (state == nullptr || params == nullptr || state->camera == nullptr) return 0;
     return write_enabled_formats(*state, *params) ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 #include "export.h"
 #include "output_params.h"
 #include "renderer.h"
-#include "shader_banner.h"
+#include "start_up_line.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void show_hide_pass(const OutputState& state, const ShowHideParams& params) {
 } // namespace
 
 SHADER_EXPORT int ShowHide(OutputState* state, ShowHideParams* params) {
-    print_shader_banner("KX_ShowHide", "1.00");
+    print_start_up_line({"KX_ShowHide", output_shaders_module, "1.00"});
     if (state == nullptr || params == nullptr) return 0;
     show_hide_pass(*state, *params);
     return 1;

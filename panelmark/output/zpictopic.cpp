@@ -13,7 +13,7 @@
 #include "image_writer.h"
 #include "output_params.h"
 #include "renderer.h"
-#include "shader_banner.h"
+#include "start_up_line.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ bool zpictopic_pass(const OutputState& state, const ZpictopicParams& params) {
 } // namespace
 
 SHADER_EXPORT int Zpictopic(OutputState* state, ZpictopicParams* params) {
-    print_shader_banner("KX_Zpictopic", "2.00");
+    print_start_up_line({"KX_Zpictopic", output_shaders_module, "2.00"});
     if (state == nullptr || params == nullptr || state->camera == nullptr) return 0;
     return zpictopic_pass(*state, *params) ? 1 : 0;
 }
