@@ -12,6 +12,7 @@
 #include "export.h"
 #include "noise.h"
 #include "renderer.h"
+#include "start_up_line.h"
 #include "vector_math.h"
 #include "whole_numbers.h"
 
@@ -236,7 +237,7 @@ void release_tables() {
 }
 
 void shader_init(RenderState* state, int* init_request) {
-    mi_info("Name: %s, Module: %s, Version: %s\n", "KX_Ink", "CAMERA_SHADERS", "1.00");
+    print_start_up_line({"KX_Ink", camera_shaders_module, "1.00"});
     release_tables(); // a shader init not preceded by its exit
     const int threads = std::max(mi_par_nthreads(), 1);
     auto* entries = static_cast<InkExchangeEntry*>(mi_mem_int_allocate(
@@ -260,7 +261,7 @@ void shader_init(RenderState* state, int* init_request) {
     const int frame = state && state->camera ? state->camera->frame_number : 0;
     for (int k = 0; k < frame; ++k)
         ink_frame_offset = mi_random();
-    if (init_request) *init_request = 1;
+    if (init_request) *init_request = 1; // the stores are made per instance
 }
 
 // Every thread's store gets room for at least this instance's ring: with several instances
