@@ -7,7 +7,7 @@ function(add_render_test name scene reference)
     if(NOT RENDER_FRAME)
         set(RENDER_FRAME 1)
     endif()
-    if(NOT RENDER_TOLERANCE)
+    if(NOT DEFINED RENDER_TOLERANCE)
         set(RENDER_TOLERANCE 0.004)
     endif()
     add_test(NAME ${name}
