@@ -1,4 +1,4 @@
-// Arithmetic on the interface's Vector3, shared by the shaders and the stand-in renderer.
+// Arithmetic on the interface's Vector3 and Color, shared by the shaders and the stand-in renderer.
 #pragma once
 
 #include <cmath>
@@ -33,4 +33,8 @@ inline float length(Vector3 a) {
 inline Vector3 normalized_unless_zero(Vector3 a) {
     const float l = length(a);
     return l > 0.0f ? a * (1.0f / l) : a;
+}
+
+inline bool rgb_any_at_least(const Color& c, float limit) {
+    return c.r >= limit || c.g >= limit || c.b >= limit;
 }

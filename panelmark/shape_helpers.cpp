@@ -1,6 +1,6 @@
 #include "shape_helpers.h"
 
-#include "noise.h"
+#include "smooth_rise.h"
 
 namespace {
 

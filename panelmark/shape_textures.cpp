@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "export.h"
-#include "noise.h"
+#include "smooth_rise.h"
 #include "renderer.h"
 #include "shape_helpers.h"
 #include "shape_textures.h"

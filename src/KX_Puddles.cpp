@@ -9,10 +9,10 @@
 #include "KX_Puddles.h"
 #include "material.h"
 #include "shading_helpers.h"
-#include "noise.h"
+#include "fractal_noise.h"
 #include "renderer.h"
 #include "start_up_line.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 namespace {
 

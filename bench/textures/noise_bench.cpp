@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "noise.h"
+#include "gradient_noise.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "material_generation.h"
 #include "renderer.h"
 #include "trace_steps.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "records.h"
 #include "renderer.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 // Writes the u and v bump directions of bump type 0 to 5 for the state's hit; returns 0 and
 // writes nothing when the type has no directions or the hit has no usable triangle.

@@ -1,7 +1,8 @@
 // Octave sums of the gradient noise, plain and normalised to the range of one octave.
 #include <cmath>
 
-#include "noise.h"
+#include "fractal_noise.h"
+#include "gradient_noise.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "noise.h"
+#include "gradient_noise.h"
 #include "noise_tables.h"
 #include "whole_numbers.h"
 

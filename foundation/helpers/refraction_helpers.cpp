@@ -4,7 +4,7 @@
 #include "accessors.h"
 #include "shading_helpers.h"
 #include "trace_steps.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 int refract_direction(Vector3* direction, RenderState* state, float first, float second) {
     if (first == 0) return 0;

@@ -1,5 +1,5 @@
 // The rising smooth step.
-#include "noise.h"
+#include "smooth_rise.h"
 
 double smooth_rise(double edge, double width, double x) {
     if (x < edge - width) return 0.0;

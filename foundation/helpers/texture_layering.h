@@ -6,7 +6,7 @@
 #include "accessors.h"
 #include "records.h"
 #include "renderer.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 typedef int (*BumpBasisFunction)(RenderState* state, int bump_type, int space, Vector3* u,
                                  Vector3* v);

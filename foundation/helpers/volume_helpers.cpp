@@ -1,7 +1,7 @@
 // The part of a ray inside a container and the inside/outside test of container shaders.
 #include "records.h"
 #include "shading_helpers.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 
 namespace {
 

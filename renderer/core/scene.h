@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basic_types.h"
-#include "vector_math.h"
+#include "transforms.h"
 
 namespace stand_in {
 

@@ -13,7 +13,7 @@
 #include "tiles.h"
 #include "memory.h"
 #include "messages.h"
-#include "noise.h"
+#include "renderer_noise.h"
 #include "recording.h"
 #include "renderer.h"
 

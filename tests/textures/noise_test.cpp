@@ -6,8 +6,10 @@
 #include <limits>
 #include <set>
 
-#include "noise.h"
+#include "fractal_noise.h"
+#include "gradient_noise.h"
 #include "noise_tables.h"
+#include "smooth_rise.h"
 
 namespace {
 

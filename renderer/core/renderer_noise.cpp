@@ -1,4 +1,4 @@
-#include "noise.h"
+#include "renderer_noise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vector_math.h"
+#include "transforms.h"
 
 namespace stand_in {
 

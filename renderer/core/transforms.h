@@ -1,4 +1,4 @@
-// Small vector and matrix arithmetic on the interface's own value types.
+// The renderer's transforms, on the interface's own value types.
 #pragma once
 
 #include <cmath>
