@@ -10,10 +10,10 @@
 #include "KX_Ink.h"
 #include "accessors.h"
 #include "export.h"
-#include "noise.h"
+#include "fractal_noise.h"
 #include "renderer.h"
 #include "start_up_line.h"
-#include "vector_math.h"
+#include "vector_arithmetic.h"
 #include "whole_numbers.h"
 
 InkCameraSettings ink_shared_params{};

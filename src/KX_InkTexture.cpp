@@ -8,7 +8,7 @@
 
 #include "KX_Ink.h"
 #include "export.h"
-#include "noise.h"
+#include "fractal_noise.h"
 #include "placement.h"
 #include "whole_numbers.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ink_host.h"
-#include "noise.h"
+#include "fractal_noise.h"
 #include "placement.h"
 
 namespace {
