@@ -102,10 +102,9 @@ int main(int argc, char** argv) {
     library_folders.push_back((here / ".." / "lib").string());
     const char* module =
         generation == stand_in::Generation::newer ? "libray.so" : "libray_older.so";
-    const char* folder = generation == stand_in::Generation::newer ? "newer" : "older";
     std::filesystem::path host;
     for (const auto& candidate :
-         {here / folder / module, here / module, here / ".." / "lib" / module})
+         {here / "host" / module, here / module, here / ".." / "lib" / module})
         if (std::filesystem::exists(candidate)) {
             host = candidate;
             break;

@@ -55,11 +55,12 @@ class STAND_IN_API Session {
     // Loads libraries, resolves shaders, lays out blocks, builds geometry. SceneError on a bad
     // scene.
     void load(const Scene& scene);
-    void init();               // shader and instance inits
+    void init();               // shader and instance inits, for the camera's frame
+    void init(int frame);      // the same with the camera's frame number set to frame first
     void render(int frame);    // one frame into the buffers
     void run_output_shaders(); // in the scene's order
     void exit();               // instance exits, then the shader-level ones
-    // load, init, each frame (render, output shaders, picture), exit. 0 on success.
+    // load, then per frame: init, render, output shaders, picture, exit. 0 on success.
     int run(const Scene& scene, std::optional<std::pair<int, int>> frames = {});
 
     FrameBuffers& buffers();

@@ -8,6 +8,13 @@
 
 namespace test_support {
 
+// The generation of the host a test program is linked with, as scene files name it.
+#if SHADER_INTERFACE_NEWER
+constexpr const char* generation = "newer";
+#else
+constexpr const char* generation = "older";
+#endif
+
 // A scene from JSON text, generation and libraries as the text says.
 inline stand_in::Scene scene(const std::string& text) {
     return stand_in::parse_scene(text, "test", ".");

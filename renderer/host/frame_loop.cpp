@@ -1,0 +1,126 @@
+// The frame loop: each frame rendered over tiles on the render threads, the output shaders run,
+// the picture written.
+#include <cstdio>
+
+#include "host.h"
+#include "png_output.h"
+#include "recording.h"
+#include "tiles.h"
+
+namespace stand_in {
+
+namespace {
+
+void render_pixel(Host& host, int x, int y, int thread) {
+    const OptionSettings& o = host.scene.options;
+    Random random(pixel_seed(o.seed, host.camera.frame_number, x, y));
+    RandomScope scope(random);
+    Color sum{0, 0, 0, 0};
+    for (int sample = 0; sample < o.samples; ++sample) {
+        float rx = x + 0.5f, ry = y + 0.5f;
+        if (o.samples > 1) {
+            rx = x + static_cast<float>(random.uniform());
+            ry = y + static_cast<float>(random.uniform());
+        }
+        RenderState state{};
+        HitData data;
+        top_level_state(&state, data, rx, ry, thread);
+        Color color{0, 0, 0, 0};
+        if (!host.lens.empty()) {
+            data.lens_step = 0;
+            call_shader(*host.lens[0], &color, &state);
+        } else {
+            shade_ray(&color, &state, data);
+        }
+        sum.r += color.r;
+        sum.g += color.g;
+        sum.b += color.b;
+        sum.a += color.a;
+        if (sample == 0) {
+            const bool hit = state.instance_tag != 0;
+            host.buffers.depth.put(x, y, hit ? -state.point.z : 0.0f);
+            host.buffers.normal.put(x, y, hit ? state.normal : Vector3{0, 0, 0});
+            const Object* object = hit ? host.object(state.instance_tag) : nullptr;
+            host.buffers.label.put(x, y, object ? object->label : 0u);
+        }
+    }
+    const float n = static_cast<float>(o.samples);
+    host.buffers.color.put(x, y, Color{sum.r / n, sum.g / n, sum.b / n, sum.a / n});
+}
+
+void progress_bar(int done, int total) {
+    static int shown = -1; // the percentage on screen
+    const int percent = total ? done * 100 / total : 100;
+    if (percent == shown && done != total) return;
+    shown = done == total ? -1 : percent;
+    const int width = 40, filled = total ? done * width / total : width;
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
+                 width - filled, "", total ? done * 100 / total : 100);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void Session::render(int frame) {
+    Host& host = *current_host();
+    host.camera.frame_number = frame;
+    host.buffers.resize(host.camera.x_resolution, host.camera.y_resolution);
+    if (host.scene.options.photons) photon_pass(host);
+    std::function<void(int, int)> progress;
+    if (host.settings.progress) progress = progress_bar;
+    run_tiles(
+        host.camera.x_resolution, host.camera.y_resolution, 16, host.threads,
+        [&host](const Tile& tile, int thread) {
+            set_current_thread_index(thread);
+            for (int y = tile.y0; y < tile.y1; ++y)
+                for (int x = tile.x0; x < tile.x1; ++x)
+                    render_pixel(host, x, y, thread);
+            set_current_thread_index(0);
+        },
+        progress);
+}
+
+void Session::run_output_shaders() {
+    Host& host = *current_host();
+    set_current_thread_index(0);
+    for (ShaderInstance* s : host.output) {
+        OutputState state{};
+        state.x_resolution = host.camera.x_resolution;
+        state.y_resolution = host.camera.y_resolution;
+        state.color_buffer = host.buffers.handle(BufferKind::color);
+        state.depth_buffer = host.buffers.handle(BufferKind::depth);
+        state.label_buffer = host.buffers.handle(BufferKind::label);
+        state.camera = &host.camera;
+        record_call("output shader", nullptr, s->name);
+        reinterpret_cast<OutputFunction>(reinterpret_cast<void*>(s->function))(&state,
+                                                                               s->parameters());
+    }
+}
+
+int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) {
+    load(scene);
+    const int first = frames ? frames->first : scene.camera.frame;
+    const int last = frames ? frames->second : scene.camera.frame;
+    int status = 0;
+    std::error_code ignored; // a folder that cannot be made shows when the picture is written
+    std::filesystem::create_directories(current_host()->settings.output_folder, ignored);
+    // The whole lifecycle per frame: a shader that reads a file or draws an offset per frame at
+    // init sees that frame.
+    for (int frame = first; frame <= last && status == 0; ++frame) {
+        init(frame);
+        render(frame);
+        run_output_shaders();
+        const std::filesystem::path file = current_host()->settings.output_folder /
+                                           (scene.name + "." + std::to_string(frame) + ".png");
+        std::string error;
+        if (!write_png(current_host()->buffers.color, file, error)) {
+            std::fprintf(stderr, "render: %s\n", error.c_str());
+            status = 1;
+        }
+        exit();
+    }
+    return status;
+}
+
+} // namespace stand_in
