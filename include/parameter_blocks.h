@@ -3,57 +3,80 @@
 
 #include "basic_types.h"
 #include "field_order.h"
+#include "parameter_fields.h"
 
 // One texture layer of the base material.
+#define TEXTURE_LAYER_FIELDS(X)                                                                    \
+    X(Tag, texture)                                                                                \
+    X(int, space)         /* index into the state's texture_spaces */                              \
+    X(int, weight_source) /* 1 alpha, 2 intensity, 3 (older) times diffuse, else blend alone */    \
+    X(int, value_source)  /* 1 alpha, else intensity */                                            \
+    X(int, bump_type)     /* 0..2 planes, 3..5 triangle vectors, 666 solid texture */              \
+    X(float, blend)                                                                                \
+    X(float, ambient_weight)                                                                       \
+    X(float, diffuse_weight)                                                                       \
+    X(float, specular_weight)                                                                      \
+    X(float, transparency_weight)                                                                  \
+    X(float, reflectivity_weight)                                                                  \
+    X(float, bump_strength)                                                                        \
+    X(float, u_step)                                                                               \
+    X(float, v_step)                                                                               \
+    X(float, u_step_edge)                                                                          \
+    X(float, v_step_edge)                                                                          \
+    X(int, keyed)
 struct TextureLayer {
-    Tag texture;
-    int space;         // index into the state's texture_spaces
-    int weight_source; // 1 alpha, 2 intensity, 3 (older) multiplies diffuse, else blend alone
-    int value_source;  // 1 alpha, else intensity
-    int bump_type;     // 0..2 planes, 3..5 triangle vectors, 666 solid texture
-    float blend;
-    float ambient_weight;
-    float diffuse_weight;
-    float specular_weight;
-    float transparency_weight;
-    float reflectivity_weight;
-    float bump_strength;
-    float u_step;
-    float v_step;
-    float u_step_edge;
-    float v_step_edge;
-    int keyed;
+    TEXTURE_LAYER_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(TextureLayer, texture, space, weight_source, value_source, bump_type, blend,
-                   ambient_weight, diffuse_weight, specular_weight, transparency_weight,
-                   reflectivity_weight, bump_strength, u_step, v_step, u_step_edge, v_step_edge,
-                   keyed);
 
 enum { BUMP_SOLID_TEXTURE = 666 };
 
 // Heads the parameters of every 2D texture shader.
+#define TEXTURE_PLACEMENT_FIELDS(X)                                                                \
+    X(Tag, texture)                                                                                \
+    X(int, u_repeat)                                                                               \
+    X(int, v_repeat)                                                                               \
+    X(int, u_alternate)                                                                            \
+    X(int, v_alternate)                                                                            \
+    X(int, swap_uv)                                                                                \
+    X(float, u_min)                                                                                \
+    X(float, u_max)                                                                                \
+    X(float, v_min)                                                                                \
+    X(float, v_max)                                                                                \
+    X(Matrix, transform)                                                                           \
+    X(int, u_wrap)                                                                                 \
+    X(int, v_wrap)                                                                                 \
+    X(int, mode) /* 3 clamp, 5 accept all, else negative coordinates move up by 1 */
 struct TexturePlacement {
-    Tag texture;
-    int u_repeat, v_repeat;
-    int u_alternate, v_alternate;
-    int swap_uv;
-    float u_min, u_max, v_min, v_max;
-    Matrix transform;
-    int u_wrap, v_wrap;
-    int mode; // 3 clamp, 5 accept all, else negative coordinates move up by 1
+    TEXTURE_PLACEMENT_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(TexturePlacement, texture, u_repeat, v_repeat, u_alternate, v_alternate, swap_uv,
-                   u_min, u_max, v_min, v_max, transform, u_wrap, v_wrap, mode);
 
 // Parameters of the base light shaders; the container shaders read lights as this block too.
+#define LIGHT_PARAMS_FIELDS(X)                                                                     \
+    X(Color, color)                                                                                \
+    X(Vector3, spot_direction)                                                                     \
+    X(int, shadows)                                                                                \
+    X(float, shadow_factor)                                                                        \
+    X(int, attenuation)                                                                            \
+    X(float, start)                                                                                \
+    X(float, end)                                                                                  \
+    X(float, spot_inner_cos)                                                                       \
+    X(float, spot_outer_cos)
 struct LightParams {
-    Color color;
-    Vector3 spot_direction;
-    int shadows;
-    float shadow_factor;
-    int attenuation;
-    float start, end;
-    float spot_inner_cos, spot_outer_cos;
+    LIGHT_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(LightParams, color, spot_direction, shadows, shadow_factor, attenuation, start,
-                   end, spot_inner_cos, spot_outer_cos);
+
+// Runs of fields that both generations' material blocks (MaterialParams) share, in another order.
+#define MATERIAL_SHADING_FIELDS(X)                                                                 \
+    X(int, mode)                                                                                   \
+    X(Color, ambient)                                                                              \
+    X(Color, diffuse)                                                                              \
+    X(Color, specular)                                                                             \
+    X(Color, ambience)                                                                             \
+    X(float, shiny)                                                                                \
+    X(float, transparency)                                                                         \
+    X(float, reflectivity)                                                                         \
+    X(float, ior)
+#define MATERIAL_BLUR_FIELDS(X)                                                                    \
+    X(int, static_blur)                                                                            \
+    X(float, static_blur_power)                                                                    \
+    X(int, reflect_env_only)

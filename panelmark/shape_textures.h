@@ -1,68 +1,70 @@
 // Parameter blocks of the shape textures: soft circles, squares, triangles and their rosettes.
+// Each begins with the texture placement; the lists hold the fields after it.
 #pragma once
 
+#include "parameter_fields.h"
 #include "records.h"
 
+// A circle combined with another shape: what CircleRect and CircleTria share.
+#define CIRCLE_AND_SHAPE_FIELDS(X)                                                                 \
+    X(Color, color)                                                                                \
+    X(float, circle_size) /* compared with the squared distance from the centre */                 \
+    X(float, softness)                                                                             \
+    X(float, angle) /* degrees */                                                                  \
+    X(int, use_difference)                                                                         \
+    X(int, use_product)                                                                            \
+    X(int, use_sum)
+
+#define CIRCLE_RECT_FIELDS(X) CIRCLE_AND_SHAPE_FIELDS(X) X(float, square_size)
 struct CircleRectParams {
     TexturePlacement placement;
-    Color color;
-    float circle_size; // compared with the squared distance from the centre
-    float softness;
-    float angle; // degrees
-    int use_difference, use_product, use_sum;
-    float square_size;
+    CIRCLE_RECT_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(CircleRectParams, placement, color, circle_size, softness, angle, use_difference,
-                   use_product, use_sum, square_size);
 
+#define CIRCLE_TRIA_FIELDS(X) CIRCLE_AND_SHAPE_FIELDS(X) X(float, triangle_size)
 struct CircleTriaParams {
     TexturePlacement placement;
-    Color color;
-    float circle_size;
-    float softness;
-    float angle; // degrees
-    int use_difference, use_product, use_sum;
-    float triangle_size;
+    CIRCLE_TRIA_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(CircleTriaParams, placement, color, circle_size, softness, angle, use_difference,
-                   use_product, use_sum, triangle_size);
 
+#define MULTI_CIRCLE_FIELDS(X)                                                                     \
+    X(Color, color)                                                                                \
+    X(float, u_radius)                                                                             \
+    X(float, v_radius)                                                                             \
+    X(float, angle_step) /* degrees */                                                             \
+    X(float, softness)                                                                             \
+    X(int, count)
 struct MultiCircleParams {
     TexturePlacement placement;
-    Color color;
-    float u_radius, v_radius;
-    float angle_step; // degrees
-    float softness;
-    int count;
+    MULTI_CIRCLE_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(MultiCircleParams, placement, color, u_radius, v_radius, angle_step, softness,
-                   count);
 
+#define MULTI_RECT_FIELDS(X)                                                                       \
+    X(Color, color)                                                                                \
+    X(float, u_half_width)                                                                         \
+    X(float, u_inner) /* below every absolute value: they leave the pattern as it is */            \
+    X(float, v_inner)                                                                              \
+    X(float, v_half_width)                                                                         \
+    X(float, angle_step) /* degrees */                                                             \
+    X(float, softness)                                                                             \
+    X(int, count)
 struct MultiRectParams {
     TexturePlacement placement;
-    Color color;
-    float u_half_width;
-    float u_inner, v_inner; // below every absolute value: they leave the pattern as it is
-    float v_half_width;
-    float angle_step; // degrees
-    float softness;
-    int count;
+    MULTI_RECT_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(MultiRectParams, placement, color, u_half_width, u_inner, v_inner, v_half_width,
-                   angle_step, softness, count);
 
+#define MULTI_TRIA_FIELDS(X)                                                                       \
+    X(Color, color)                                                                                \
+    X(float, apex_depth)                                                                           \
+    X(float, top_edge)                                                                             \
+    X(float, slant) /* the sides' slope is 5 - slant */                                            \
+    X(float, softness)                                                                             \
+    X(float, angle_step) /* degrees */                                                             \
+    X(int, count)
 struct MultiTriaParams {
     TexturePlacement placement;
-    Color color;
-    float apex_depth;
-    float top_edge;
-    float slant; // the sides' slope is 5 - slant
-    float softness;
-    float angle_step; // degrees
-    int count;
+    MULTI_TRIA_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(MultiTriaParams, placement, color, apex_depth, top_edge, slant, softness,
-                   angle_step, count);
 
 // Each shape texture: name, module and version of its start-up line.
 #define SHAPE_TEXTURES(X)                                                                          \

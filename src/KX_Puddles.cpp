@@ -20,37 +20,13 @@ enum Zone { ZONE_PUDDLE = 0, ZONE_RIM = 1, ZONE_BLEND = 2, ZONE_DRY = 3 };
 
 // The shader's own fields, read through the parameter rule into a local copy.
 struct PuddlesSettings {
-    float puddle_low, puddle_high;
-    float puddle_reflectivity, rim_reflectivity;
-    float puddle_shiny, rim_shiny;
-    float puddle_bump, rim_bump;
-    float noise_frequency, noise_persistence;
-    int noise_octaves;
-    int mask_layer;
-    int puddle_specular, rim_specular;
-    int mask_weight;
-    int texture_mask;
+    PUDDLES_FIELDS(DECLARE_FIELD)
 };
 
 PuddlesSettings copy_puddles_params(RenderState* state, const PuddlesParams* params) {
-    PuddlesSettings p;
-    p.puddle_low = read_parameter(state, &params->puddle_low);
-    p.puddle_high = read_parameter(state, &params->puddle_high);
-    p.puddle_reflectivity = read_parameter(state, &params->puddle_reflectivity);
-    p.rim_reflectivity = read_parameter(state, &params->rim_reflectivity);
-    p.puddle_shiny = read_parameter(state, &params->puddle_shiny);
-    p.rim_shiny = read_parameter(state, &params->rim_shiny);
-    p.puddle_bump = read_parameter(state, &params->puddle_bump);
-    p.rim_bump = read_parameter(state, &params->rim_bump);
-    p.noise_frequency = read_parameter(state, &params->noise_frequency);
-    p.noise_persistence = read_parameter(state, &params->noise_persistence);
-    p.noise_octaves = read_parameter(state, &params->noise_octaves);
-    p.mask_layer = read_parameter(state, &params->mask_layer);
-    p.puddle_specular = read_parameter(state, &params->puddle_specular);
-    p.rim_specular = read_parameter(state, &params->rim_specular);
-    p.mask_weight = read_parameter(state, &params->mask_weight);
-    p.texture_mask = read_parameter(state, &params->texture_mask);
-    return p;
+    PuddlesSettings copy;
+    PUDDLES_FIELDS(COPY_FIELD)
+    return copy;
 }
 
 void finish_bump(RenderState* state) {

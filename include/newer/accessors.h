@@ -16,6 +16,11 @@ template <class T> inline T* array_element(const ParamArray<T>& array, int k) {
     return array.storage + (array.start + k);
 }
 
+// The newer generation attaches no parameters: a parameter is read from the block as it stands.
+template <class T> inline T read_parameter(RenderState*, const T* address) {
+    return *address;
+}
+
 // A string parameter is held as a pointer to its characters.
 typedef const char* StringParameter;
 inline const char* string_parameter(const RenderState*, StringParameter value) {

@@ -83,26 +83,15 @@ template <class T> struct ParamArray {
     T* storage; // element k is storage[start + k]
 };
 
+#define MATERIAL_PARAMS_FIELDS(X)                                                                  \
+    MATERIAL_SHADING_FIELDS(X)                                                                     \
+    X(ParamArray<TextureLayer>, textures)                                                          \
+    X(ParamArray<Tag>, lights)                                                                     \
+    MATERIAL_BLUR_FIELDS(X)                                                                        \
+    X(ParamArray<Tag>, diffuse_lights)
 struct MaterialParams {
-    int mode;
-    Color ambient;
-    Color diffuse;
-    Color specular;
-    Color ambience;
-    float shiny;
-    float transparency;
-    float reflectivity;
-    float ior;
-    ParamArray<TextureLayer> textures;
-    ParamArray<Tag> lights;
-    int static_blur;
-    float static_blur_power;
-    int reflect_env_only;
-    ParamArray<Tag> diffuse_lights;
+    MATERIAL_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(MaterialParams, mode, ambient, diffuse, specular, ambience, shiny, transparency,
-                   reflectivity, ior, textures, lights, static_blur, static_blur_power,
-                   reflect_env_only, diffuse_lights);
 
 typedef void* FrameBuffer;
 

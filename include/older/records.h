@@ -70,26 +70,15 @@ template <class T> struct ParamArray {
     T storage[1];
 };
 
+#define MATERIAL_PARAMS_FIELDS(X)                                                                  \
+    MATERIAL_SHADING_FIELDS(X)                                                                     \
+    MATERIAL_BLUR_FIELDS(X)                                                                        \
+    X(ParamArray<Tag>, lights)                                                                     \
+    X(ParamArray<Tag>, diffuse_lights)                                                             \
+    X(ParamArray<TextureLayer>, textures)
 struct MaterialParams {
-    int mode;
-    Color ambient;
-    Color diffuse;
-    Color specular;
-    Color ambience;
-    float shiny;
-    float transparency;
-    float reflectivity;
-    float ior;
-    int static_blur;
-    float static_blur_power;
-    int reflect_env_only;
-    ParamArray<Tag> lights;
-    ParamArray<Tag> diffuse_lights;
-    ParamArray<TextureLayer> textures;
+    MATERIAL_PARAMS_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(MaterialParams, mode, ambient, diffuse, specular, ambience, shiny, transparency,
-                   reflectivity, ior, static_blur, static_blur_power, reflect_env_only, lights,
-                   diffuse_lights, textures);
 
 typedef void* FrameBuffer;
 

@@ -1,48 +1,49 @@
 // Parameter blocks of the output shaders, in the order the scene declares them.
 #pragma once
 
+#include "parameter_fields.h"
 #include "records.h"
 
+#define MULTI_FORMAT_FIELDS(X)                                                                     \
+    X(const char*, base_name)                                                                      \
+    X(int, digits)       /* least number of digits of the frame number (padded styles) */          \
+    X(int, jpeg_quality) /* clamped to [1, 100] */                                                 \
+    X(int, write_tga)                                                                              \
+    X(int, write_tif)                                                                              \
+    X(int, write_jpg)                                                                              \
+    X(int, write_yuv)                                                                              \
+    X(int, write_bmp)                                                                              \
+    X(int, write_sgi) /* 16-bit channels when sgi_16bit is on */                                   \
+    X(int, sgi_16bit)                                                                              \
+    X(int, write_pic)                                                                              \
+    X(int, compress) /* handed to every writer but JPEG, YUV and BMP */                            \
+    X(int, frame_dot_padded)                                                                       \
+    X(int, frame_dot_plain)                                                                        \
+    X(int, spare)                                                                                  \
+    X(int, no_alpha)                                                                               \
+    X(int, alpha_in_file)
 struct MultiFormatParams {
-    const char* base_name;
-    int digits;       // least number of digits of the frame number (padded styles)
-    int jpeg_quality; // clamped to [1, 100]
-    int write_tga;
-    int write_tif;
-    int write_jpg;
-    int write_yuv;
-    int write_bmp;
-    int write_sgi; // 16-bit channels when sgi_16bit is on
-    int sgi_16bit;
-    int write_pic;
-    int compress; // handed to every writer but JPEG, YUV and BMP
-    int frame_dot_padded;
-    int frame_dot_plain;
-    int spare;
-    int no_alpha;
-    int alpha_in_file;
+    MULTI_FORMAT_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(MultiFormatParams, base_name, digits, jpeg_quality, write_tga, write_tif,
-                   write_jpg, write_yuv, write_bmp, write_sgi, sgi_16bit, write_pic, compress,
-                   frame_dot_padded, frame_dot_plain, spare, no_alpha, alpha_in_file);
 
+#define SHOW_HIDE_FIELDS(X)                                                                        \
+    X(ParamArray<int>, labels)                                                                     \
+    X(int, invert)                                                                                 \
+    X(Color, color)
 struct ShowHideParams {
-    ParamArray<int> labels;
-    int invert;
-    Color color;
+    SHOW_HIDE_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(ShowHideParams, labels, invert, color);
 
+#define ZPICTOPIC_FIELDS(X)                                                                        \
+    X(const char*, base_name)                                                                      \
+    X(int, near_grey)                                                                              \
+    X(int, far_grey)                                                                               \
+    X(int, auto_near)                                                                              \
+    X(int, spare_a)                                                                                \
+    X(int, auto_far)                                                                               \
+    X(int, spare_b)                                                                                \
+    X(float, near_depth)                                                                           \
+    X(float, far_depth)
 struct ZpictopicParams {
-    const char* base_name;
-    int near_grey;
-    int far_grey;
-    int auto_near;
-    int spare_a;
-    int auto_far;
-    int spare_b;
-    float near_depth;
-    float far_depth;
+    ZPICTOPIC_FIELDS(DECLARE_FIELD)
 };
-ASSERT_FIELD_ORDER(ZpictopicParams, base_name, near_grey, far_grey, auto_near, spare_a, auto_far,
-                   spare_b, near_depth, far_depth);

@@ -66,6 +66,17 @@ class TypeBuilder {
         return f;
     }
 
+    // {"include": "record"} in a parameter list: the record's fields as parameters of their own.
+    std::vector<DeclaredField> included(const json& declaration, const std::string& where) {
+        if (declaration.size() != 1 || !declaration["include"].is_string())
+            fail(where, "expected {\"include\": \"record\"}");
+        return record(declaration["include"].get<std::string>(), where)->fields;
+    }
+
+    TypePointer named_record(const std::string& type, const std::string& where) {
+        return record(type, where);
+    }
+
     // Lays fields out with C rules; returns size and alignment.
     std::pair<size_t, size_t> lay_out(std::vector<DeclaredField>& fields) {
         size_t offset = 0, alignment = 1;
@@ -176,8 +187,14 @@ Declarations Declarations::parse(const json& document, const std::string& where,
             fail(shader_where, "expected {\"parameters\": [...]}");
         ShaderDeclaration declaration;
         declaration.name = it.key();
-        for (const json& p : it.value()["parameters"])
-            declaration.parameters.push_back(builder.field(p, shader_where));
+        for (const json& p : it.value()["parameters"]) {
+            if (p.is_object() && p.contains("include")) {
+                for (const DeclaredField& f : builder.included(p, shader_where))
+                    declaration.parameters.push_back(f);
+            } else {
+                declaration.parameters.push_back(builder.field(p, shader_where));
+            }
+        }
         std::tie(declaration.block_size, declaration.alignment) =
             builder.lay_out(declaration.parameters);
         result.shaders_[it.key()] = std::move(declaration);
@@ -415,8 +432,20 @@ DeclaredLayout declared_layout(const std::filesystem::path& file, const std::str
     if (!declaration) throw SceneError(file.string() + ": no shader " + shader);
     DeclaredLayout layout;
     for (const DeclaredField& p : declaration->parameters)
-        layout.parameters.push_back({p.name, p.offset, p.type->size});
+        layout.parameters.push_back({p.name, p.offset, p.type->size, p.default_value});
     layout.block_size = declaration->block_size;
+    return layout;
+}
+
+DeclaredLayout declared_record_layout(const std::string& record, Generation generation) {
+    const json shared = read_json(project_declarations_folder() / "structs.json");
+    const json no_own_records = json::object(); // the builder keeps a reference
+    TypeBuilder builder(no_own_records, shared, generation);
+    const TypePointer type = builder.named_record(record, "structs.json");
+    DeclaredLayout layout;
+    for (const DeclaredField& f : type->fields)
+        layout.parameters.push_back({f.name, f.offset, f.type->size, f.default_value});
+    layout.block_size = type->size;
     return layout;
 }
 

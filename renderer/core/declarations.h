@@ -122,6 +122,7 @@ struct DeclaredLayout {
     struct Entry {
         std::string name;
         size_t offset, size;
+        nlohmann::json default_value;
     };
     std::vector<Entry> parameters;
     size_t block_size = 0;
@@ -129,6 +130,8 @@ struct DeclaredLayout {
 };
 DeclaredLayout declared_layout(const std::filesystem::path& file, const std::string& shader,
                                Generation generation);
+// A record of the project's structs.json ("placement", "material", ...): its fields and size.
+DeclaredLayout declared_record_layout(const std::string& record, Generation generation);
 
 // The project's declarations folder (source tree).
 std::filesystem::path project_declarations_folder();

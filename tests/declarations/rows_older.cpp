@@ -1,0 +1,22 @@
+// The older generation's table: Skinworks' shaders after the base rows.
+#include "base_rows.h"
+
+#include "KX_Puddles.h"
+
+const stand_in::Generation rows_generation = stand_in::Generation::older;
+
+// Skinworks
+const DeclarationRow own_rows[] = {
+    SHADER_ROW("skinworks.json", "Puddles", PuddlesParams,
+               NAMED_FIELD(material) PUDDLES_FIELDS(FIELD_PLACE)),
+};
+
+const std::vector<DeclarationRow>& declaration_rows() {
+    static const std::vector<DeclarationRow> rows = with_base_rows("skinworks.json", own_rows);
+    return rows;
+}
+
+const std::vector<DefaultRow>& default_rows() {
+    static const std::vector<DefaultRow> rows = with_base_defaults("skinworks.json", {});
+    return rows;
+}
