@@ -40,20 +40,11 @@ struct {
 } ink_tables;
 
 // Clamps of the copy: a value that fails the comparison (a NaN too) takes the bound.
-template <class T> T as_given(T value) {
-    return value;
-}
 float zero_unless_positive(float value) {
     return value > 0 ? value : 0;
 }
 float hundredth_at_most(float value) {
     return value > thinnest_line ? value : thinnest_line;
-}
-float one_at_most(float value) {
-    return value > 1 ? value : 1;
-}
-int one_below_two(int value) {
-    return value < 2 ? 1 : value;
 }
 float unit_range(float value) {
     return value > 1 ? 1 : zero_unless_positive(value);
@@ -293,17 +284,18 @@ void instance_init(RenderState* state, InkCameraParams* params) {
 
 InkCameraSettings copy_ink_camera_params(RenderState* state, const InkCameraParams* params) {
     InkCameraSettings copy;
-#define INK_COPY(block_type, copy_type, name, clamp)                                               \
-    copy.name = clamp(static_cast<copy_type>(read_parameter(state, &params->name)));
-    INK_CAMERA_FIELDS(INK_COPY)
-#undef INK_COPY
-    if (copy.bright_high < copy.bright_low) copy.bright_high = copy.bright_low;
+    INK_CAMERA_FIELDS(COPY_FIELD)
+    for (float* f : {&copy.depth_threshold, &copy.normal_threshold, &copy.color_threshold,
+                     &copy.wobble_amount, &copy.noise_persistence, &copy.hatch_wobble_scale,
+                     &copy.width_noise_scale, &copy.break_scale})
+        *f = zero_unless_positive(*f);
+    for (int* n : {&copy.samples, &copy.noise_octaves, &copy.quick_samples, &copy.hatch_count})
+        *n = std::max(*n, 1);
+    copy.line_width = hundredth_at_most(copy.line_width);
+    copy.quick_radius = hundredth_at_most(copy.quick_radius);
+    copy.bright_low = unit_range(copy.bright_low);
+    copy.bright_high = std::max(unit_range(copy.bright_high), copy.bright_low);
     return copy;
-}
-
-int whole_line_count(float count) {
-    const int64_t whole = truncated_to_int64(count);
-    return whole < 2 ? 1 : static_cast<int>(std::min<int64_t>(whole, INT32_MAX));
 }
 
 InkExchangeEntry* ink_exchange_entry() {
@@ -352,7 +344,7 @@ SHADER_EXPORT int inkCamera(Color* result, RenderState* state, InkCameraParams* 
     float cx = state->raster_x, cy = state->raster_y;
     const Vector3 origin = state->origin; // every further ray starts where the lens was entered
 
-    exchange.hatch_count = whole_line_count(p.hatch_count);
+    exchange.hatch_count = p.hatch_count;
     exchange.hatch_u = p.hatch_u;
     exchange.hatch_v = p.hatch_v;
     InkSample c =

@@ -4,67 +4,63 @@
 #pragma once
 
 #include "field_order.h"
+#include "parameter_fields.h"
 #include "records.h"
 
-// The camera's parameters from depth_threshold on, once: (type in the block, type in the copy,
-// name, clamp of the copy). The two leading slots are never read and stay out of the list.
+// The camera's parameters from depth_threshold on, in block order; the two leading slots are
+// never read and stay out of the list.
 #define INK_CAMERA_FIELDS(X)                                                                       \
-    X(float, float, depth_threshold, zero_unless_positive)                                         \
-    X(float, float, normal_threshold, zero_unless_positive)                                        \
-    X(int, int, depth_test, as_given)                                                              \
-    X(int, int, normal_test, as_given)                                                             \
-    X(int, int, object_test, as_given)                                                             \
-    X(int, int, samples, one_below_two)                                                            \
-    X(float, float, color_threshold, zero_unless_positive)                                         \
-    X(int, int, color_test, as_given)                                                              \
-    X(float, float, wobble_amount, zero_unless_positive)                                           \
-    X(int, int, noise_octaves, one_below_two)                                                      \
-    X(float, float, noise_persistence, zero_unless_positive)                                       \
-    X(int, int, wobble, as_given)                                                                  \
-    X(float, float, line_width, hundredth_at_most)                                                 \
-    X(Color, Color, ink_color, as_given)                                                           \
-    X(Color, Color, paper_color, as_given)                                                         \
-    X(int, int, quick_edges, as_given)                                                             \
-    X(int, int, quick_samples, one_below_two)                                                      \
-    X(float, float, quick_radius, hundredth_at_most)                                               \
-    X(int, float, hatch_count, one_at_most)                                                        \
-    X(int, int, hatch_u, as_given)                                                                 \
-    X(int, int, hatch_v, as_given)                                                                 \
-    X(int, int, hatch_adapt, as_given)                                                             \
-    X(int, int, hatch_wobble, as_given)                                                            \
-    X(int, int, width_noise, as_given)                                                             \
-    X(int, int, hatch_jitter, as_given)                                                            \
-    X(float, float, hatch_wobble_scale, zero_unless_positive)                                      \
-    X(float, float, width_noise_scale, zero_unless_positive)                                       \
-    X(float, float, break_scale, zero_unless_positive)                                             \
-    X(int, int, unused_slot, as_given)                                                             \
-    X(int, int, edges, as_given)                                                                   \
-    X(int, int, hatching, as_given)                                                                \
-    X(int, int, fixed_paper, as_given)                                                             \
-    X(int, int, use_paper_texture, as_given)                                                       \
-    X(Tag, Tag, paper_texture, as_given)                                                           \
-    X(int, int, use_paper_color, as_given)                                                         \
-    X(float, float, bright_low, unit_range)                                                        \
-    X(float, float, bright_high, unit_range)
+    X(float, depth_threshold)                                                                      \
+    X(float, normal_threshold)                                                                     \
+    X(int, depth_test)                                                                             \
+    X(int, normal_test)                                                                            \
+    X(int, object_test)                                                                            \
+    X(int, samples)                                                                                \
+    X(float, color_threshold)                                                                      \
+    X(int, color_test)                                                                             \
+    X(float, wobble_amount)                                                                        \
+    X(int, noise_octaves)                                                                          \
+    X(float, noise_persistence)                                                                    \
+    X(int, wobble)                                                                                 \
+    X(float, line_width)                                                                           \
+    X(Color, ink_color)                                                                            \
+    X(Color, paper_color)                                                                          \
+    X(int, quick_edges)                                                                            \
+    X(int, quick_samples)                                                                          \
+    X(float, quick_radius)                                                                         \
+    X(int, hatch_count)                                                                            \
+    X(int, hatch_u)                                                                                \
+    X(int, hatch_v)                                                                                \
+    X(int, hatch_adapt)                                                                            \
+    X(int, hatch_wobble)                                                                           \
+    X(int, width_noise)                                                                            \
+    X(int, hatch_jitter)                                                                           \
+    X(float, hatch_wobble_scale)                                                                   \
+    X(float, width_noise_scale)                                                                    \
+    X(float, break_scale)                                                                          \
+    X(int, unused_slot) /* copied, never used */                                                   \
+    X(int, edges)                                                                                  \
+    X(int, hatching)                                                                               \
+    X(int, fixed_paper)                                                                            \
+    X(int, use_paper_texture)                                                                      \
+    X(Tag, paper_texture)                                                                          \
+    X(int, use_paper_color)                                                                        \
+    X(float, bright_low)                                                                           \
+    X(float, bright_high)
 
-// The block as the scene declares it.
 struct InkCameraParams {
     int leading_slot_a; // two slots the scene fills and the shader never reads
     int leading_slot_b;
-#define INK_BLOCK_FIELD(block_type, copy_type, name, clamp) block_type name;
-    INK_CAMERA_FIELDS(INK_BLOCK_FIELD)
-#undef INK_BLOCK_FIELD
+    INK_CAMERA_FIELDS(DECLARE_FIELD)
 };
 
-// The clamped copy a sample (and the probe) works with.
+// The clamped copy a sample (and the probe) works with. The hatch count stays whole: the copy
+// is only ever used truncated.
 struct InkCameraSettings {
-#define INK_COPY_FIELD(block_type, copy_type, name, clamp) copy_type name;
-    INK_CAMERA_FIELDS(INK_COPY_FIELD)
-#undef INK_COPY_FIELD
+    INK_CAMERA_FIELDS(DECLARE_FIELD)
 };
 
-// Reads every field from depth_threshold on through the parameter rule and clamps the copy;
-// bright_high is then raised to bright_low.
+// Reads every field from depth_threshold on through the parameter rule and clamps the copy.
 InkCameraSettings copy_ink_camera_params(RenderState* state, const InkCameraParams* params);
 
 // The probe's block, read in place.
@@ -102,9 +98,6 @@ InkExchangeEntry* ink_exchange_entry();
 // per-frame shift of the hatch grid.
 extern InkCameraSettings ink_shared_params;
 extern float ink_frame_offset;
-
-// A hatch count as the exchange holds it: truncated, and 1 below 2.
-int whole_line_count(float count);
 
 // Where a value lies in a hatch grid of the given step: the nearest line and whether the value
 // lies below it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "KX_Ink.h"
 #include "export.h"
@@ -16,6 +17,12 @@ namespace {
 
 constexpr float v_offset_factor = 0.33f; // v moves by this part of the frame offset
 constexpr float break_probe = 0.3f;      // second break look-up, in half steps along the line
+
+// The probe's hatch count as the exchange holds it: truncated, and 1 below 2.
+int whole_line_count(float count) {
+    const int64_t whole = truncated_to_int64(count);
+    return whole < 2 ? 1 : static_cast<int>(std::min<int64_t>(whole, INT32_MAX));
+}
 
 int whole_cell(double value) {
     const int64_t whole = truncated_to_int64(static_cast<float>(value));
