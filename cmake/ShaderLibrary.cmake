@@ -14,3 +14,13 @@ function(add_generation_objects name generation)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include
                                               ${PROJECT_SOURCE_DIR}/include/${generation})
 endfunction()
+
+# A helper that several libraries carry (noise, smooth steps, colour-space conversion): one object
+# library, independent of the interface generation, compiled once and linked directly into each
+# library that carries it, e.g. target_link_libraries(stuffbox PRIVATE smooth_rise). Its folder
+# is on the include path of what links it. A helper that reads renderer records is built per
+# generation with add_generation_objects instead.
+function(add_shared_helper name)
+    add_library(${name} OBJECT ${ARGN})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()

@@ -29,6 +29,7 @@ enum RayType : int {
     RAY_PHOTON_TRANSMIT_SPECULAR = 13,
     RAY_PHOTON_TRANSMIT_OTHER = 14,
     RAY_PHOTON_TRANSMIT_DIFFUSE = 15,
+    RAY_PHOTON_UPPER_FIRST = 18, // 18 and 19 are photon rays too; 16 and 17 are not
     RAY_PHOTON_LAST = 19,
 };
 

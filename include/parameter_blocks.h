@@ -28,7 +28,18 @@ struct TextureLayer {
     TEXTURE_LAYER_FIELDS(DECLARE_FIELD)
 };
 
-enum { BUMP_SOLID_TEXTURE = 666 };
+// TextureLayer.bump_type: a plane, directions from the hit triangle's positions and texture
+// vectors (inverted, or from the texture vectors' fractional parts), or a solid texture bumped by
+// look-ups at moved points.
+enum {
+    BUMP_PLANE_XY = 0,
+    BUMP_PLANE_XZ = 1,
+    BUMP_PLANE_YZ = 2,
+    BUMP_TRIANGLE = 3,
+    BUMP_TRIANGLE_INVERTED = 4,
+    BUMP_TRIANGLE_FRACTIONAL = 5,
+    BUMP_SOLID_TEXTURE = 666,
+};
 
 // Heads the parameters of every 2D texture shader.
 #define TEXTURE_PLACEMENT_FIELDS(X)                                                                \

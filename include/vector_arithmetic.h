@@ -1,6 +1,7 @@
 // Arithmetic on the interface's Vector3 and Color, shared by the shaders and the stand-in renderer.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "basic_types.h"
@@ -33,6 +34,29 @@ inline float length(Vector3 a) {
 inline Vector3 normalized_unless_zero(Vector3 a) {
     const float l = length(a);
     return l > 0.0f ? a * (1.0f / l) : a;
+}
+
+// Colour arithmetic; the _rgb forms leave alpha as it is.
+inline void scale_rgb(Color* c, float f) {
+    c->r *= f, c->g *= f, c->b *= f;
+}
+inline void scale_rgba(Color* c, float f) {
+    c->r *= f, c->g *= f, c->b *= f, c->a *= f;
+}
+inline void add_scaled_rgb(Color* c, const Color& add, float f) {
+    c->r += f * add.r, c->g += f * add.g, c->b += f * add.b;
+}
+inline void add_scaled_rgba(Color* c, const Color& add, float f) {
+    c->r += f * add.r, c->g += f * add.g, c->b += f * add.b, c->a += f * add.a;
+}
+// c.rgb times f times by.rgb, channel by channel.
+inline void multiply_rgb(Color* c, const Color& by, float f = 1) {
+    c->r *= f * by.r, c->g *= f * by.g, c->b *= f * by.b;
+}
+inline void clamp_rgb(Color* c, float low, float high) {
+    c->r = std::clamp(c->r, low, high);
+    c->g = std::clamp(c->g, low, high);
+    c->b = std::clamp(c->b, low, high);
 }
 
 inline bool rgb_any_at_least(const Color& c, float limit) {

@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "accessors.h"
+#include "bump_basis.h"
 #include "export.h"
 #include "KX_Puddles.h"
+#include "masked_textures.h"
 #include "material.h"
-#include "shading_helpers.h"
 #include "fractal_noise.h"
 #include "renderer.h"
 #include "start_up_line.h"
@@ -48,10 +49,7 @@ void puddle_noise_bump(RenderState* state, const PuddlesSettings& p, const Vecto
     d.y = static_cast<float>((noise(scaled.x, scaled.y + 0.1f, scaled.z) - m) * strength);
     d.z = static_cast<float>((noise(scaled.x, scaled.y, scaled.z + 0.1f) - m) * strength);
     const float k = 1 - d.x - d.y - d.z;
-    Vector3& n = state->normal;
-    n.x = n.x * k + d.x;
-    n.y = n.y * k + d.y;
-    n.z = n.z * k + d.z;
+    state->normal = state->normal * k + d;
     finish_bump(state);
 }
 
@@ -78,9 +76,8 @@ void puddle_texture_bump(RenderState* state, PuddlesParams* block, int layer_num
             *axes[axis] = kept;
             moved[axis] = intensity(c);
         }
-        state->normal.x += (moved[0] - c0) * strength;
-        state->normal.y += (moved[1] - c0) * strength;
-        state->normal.z += (moved[2] - c0) * strength;
+        state->normal =
+            state->normal + Vector3{moved[0] - c0, moved[1] - c0, moved[2] - c0} * strength;
     } else {
         const Vector3 coord = state->texture_spaces[layer.space];
         // One step along u or v: forwards, or at the edge backwards or by the edge step.
@@ -106,15 +103,11 @@ void puddle_texture_bump(RenderState* state, PuddlesParams* block, int layer_num
         }
         Vector3 u{}, v{};
         texture_bump_basis(state, layer.bump_type, layer.space, &u, &v);
-        if (layer.bump_type == 4) {
+        if (layer.bump_type == BUMP_TRIANGLE_INVERTED) {
             a = -a;
             b = -b;
         }
-        Vector3& n = state->normal;
-        const float k = 1 - a - b;
-        n.x = u.x * a + v.x * b + n.x * k;
-        n.y = u.y * a + v.y * b + n.y * k;
-        n.z = u.z * a + v.z * b + n.z * k;
+        state->normal = u * a + v * b + state->normal * (1 - a - b);
     }
     finish_bump(state);
 }
@@ -219,7 +212,7 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     float ior_in = 1, ior_out = 1;
     const bool shadow = state->ray_type == RAY_SHADOW;
     if (shadow) {
-        if (state->options->shadow_mode == 's') {
+        if (segment_shadows(state->options)) {
             mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
             mi_trace_shadow_seg(result, state);
         }
@@ -232,7 +225,7 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     const Vector3 saved_normal = state->normal;
     const float saved_normal_dot_dir = state->normal_dot_dir;
 
-    float captured = 1.001f;
+    float captured = uncaptured_mask_value;
     if (p.texture_mask) {
         int capture_layer = p.mask_layer - 1;
         int capture_factor = p.mask_weight;
@@ -249,8 +242,6 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     mi_mtl_illumination(result, state, &material, block, ior_in, ior_out);
     mi_mtl_reflection(result, state, &material);
     mi_mtl_refraction(result, state, &material, ior_in, ior_out);
-    result->r = std::clamp(result->r, 0.0f, 1.0f);
-    result->g = std::clamp(result->g, 0.0f, 1.0f);
-    result->b = std::clamp(result->b, 0.0f, 1.0f);
+    clamp_rgb(result, 0, 1);
     return 1;
 }

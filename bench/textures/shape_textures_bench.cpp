@@ -13,7 +13,7 @@ namespace {
 
 void* panelmark() {
     static void* library = [] {
-        void* host = dlopen(TEXTURE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
+        void* host = dlopen(FAKE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
         void* shaders = dlopen(PANELMARK_PATH, RTLD_NOW | RTLD_LOCAL);
         auto set_handle =
             shaders ? reinterpret_cast<int (*)(void*)>(dlsym(shaders, "DLL_SetModuleHandle"))

@@ -3,7 +3,7 @@
 
 #include "lights.h"
 #include "renderer.h"
-#include "trace_steps.h"
+#include "vector_arithmetic.h"
 
 namespace {
 

@@ -10,14 +10,6 @@
 int mtl_bump_basis(RenderState* state, int bump_type, int space, Vector3* u_direction,
                    Vector3* v_direction);
 
-inline bool segment_shadows(const OptionsRecord* options) {
-#if SHADER_INTERFACE_OLDER
-    return options->shadow_mode == 's';
-#else
-    return options->shadow_mode != 0;
-#endif
-}
-
 // Calls listed(tag) with each tag that names the current light or shadow ray's light, and
 // returns true at the first tag listed. The older state names the light instance, whose record
 // names the light; the newer state names the light itself.

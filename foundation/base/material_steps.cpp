@@ -96,14 +96,14 @@ void mi_mtl_textures(RenderState* state, MaterialParams* copy, MaterialParams* b
 int mtl_bump_basis(RenderState* state, int bump_type, int space, Vector3* u_direction,
                    Vector3* v_direction) {
     if (bump_basis::plane_basis(bump_type, u_direction, v_direction)) return 1;
-    if (bump_type < 3 || bump_type > 5) return 0;
+    if (bump_type < BUMP_TRIANGLE || bump_type > BUMP_TRIANGLE_FRACTIONAL) return 0;
     bump_basis::Triangle tri;
     if (!bump_basis::fetch_triangle(state, space, &tri)) return 0;
     Vector3 v;
-    if (bump_type == 4) {
+    if (bump_type == BUMP_TRIANGLE_INVERTED) {
         v = bump_basis::inverted_v_direction(tri);
     } else {
-        if (bump_type == 5) bump_basis::reduce_to_fractions(&tri);
+        if (bump_type == BUMP_TRIANGLE_FRACTIONAL) bump_basis::reduce_to_fractions(&tri);
         // Along the first edge of constant u; the last edge when neither of the first two is.
         int a = 1, b = 2;
         if (bump_basis::edge_is_flat(tri, 0, 1, 0)) {

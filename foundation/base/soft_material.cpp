@@ -5,7 +5,7 @@
 
 bool is_photon_ray(int ray_type) {
     return (ray_type >= RAY_PHOTON_FIRST && ray_type <= RAY_PHOTON_TRANSMIT_DIFFUSE) ||
-           ray_type == 18 || ray_type == 19;
+           (ray_type >= RAY_PHOTON_UPPER_FIRST && ray_type <= RAY_PHOTON_LAST);
 }
 
 int soft_material(Color* result, RenderState* state, MaterialParams* block) {
@@ -44,8 +44,8 @@ void photon_energy_normalize(MaterialParams* copy) {
     if (d.b + s.b > largest) largest = d.b + s.b;
     if (largest > 1) {
         const float f = 1 / (largest + 0.0001f);
-        d.r *= f, d.g *= f, d.b *= f;
-        s.r *= f, s.g *= f, s.b *= f;
+        scale_rgb(&d, f);
+        scale_rgb(&s, f);
     }
 }
 

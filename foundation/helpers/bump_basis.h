@@ -47,13 +47,13 @@ inline void reduce_to_fractions(Triangle* triangle) {
 
 inline bool plane_basis(int bump_type, Vector3* u, Vector3* v) {
     switch (bump_type) {
-    case 0:
+    case BUMP_PLANE_XY:
         *u = {1, 0, 0}, *v = {0, 1, 0};
         return true;
-    case 1:
+    case BUMP_PLANE_XZ:
         *u = {1, 0, 0}, *v = {0, 0, 1};
         return true;
-    case 2:
+    case BUMP_PLANE_YZ:
         *u = {0, 1, 0}, *v = {0, 0, 1};
         return true;
     default:

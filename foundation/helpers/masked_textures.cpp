@@ -1,6 +1,7 @@
 // Texture layering that also captures chosen layers as masks.
 #include "accessors.h"
-#include "shading_helpers.h"
+#include "bump_basis.h"
+#include "masked_textures.h"
 #include "texture_layering.h"
 
 double capture_texture_mask(int layer_position, double blend, float* capture_values,

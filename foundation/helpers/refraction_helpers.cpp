@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "accessors.h"
-#include "shading_helpers.h"
+#include "refraction_helpers.h"
 #include "trace_steps.h"
 #include "vector_arithmetic.h"
 

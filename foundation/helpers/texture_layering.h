@@ -40,7 +40,8 @@ inline bool keyed_out(const Color& t) {
 }
 
 inline bool bump_type_known(int bump_type) {
-    return (bump_type >= 0 && bump_type <= 5) || bump_type == BUMP_SOLID_TEXTURE;
+    return (bump_type >= BUMP_PLANE_XY && bump_type <= BUMP_TRIANGLE_FRACTIONAL) ||
+           bump_type == BUMP_SOLID_TEXTURE;
 }
 
 struct LayerSample {
@@ -72,10 +73,7 @@ inline void solid_bump(RenderState* state, const LayerSample& sample, Vector3* n
         state->point = centre;
         difference[axis] = sample.bump_difference(moved);
     }
-    const float s = layer.bump_strength;
-    normal->x += s * difference[0];
-    normal->y += s * difference[1];
-    normal->z += s * difference[2];
+    *normal = *normal + Vector3{difference[0], difference[1], difference[2]} * layer.bump_strength;
 }
 
 inline void planar_bump(RenderState* state, const LayerSample& sample, Vector3* normal) {
@@ -103,7 +101,7 @@ inline void planar_bump(RenderState* state, const LayerSample& sample, Vector3* 
     Vector3 u, v;
     if (!sample.rules.bump_basis(state, layer.bump_type, layer.space, &u, &v)) return;
     float du = delta[0], dv = delta[1];
-    if (layer.bump_type == 4) du = -du, dv = -dv;
+    if (layer.bump_type == BUMP_TRIANGLE_INVERTED) du = -du, dv = -dv;
     *normal = *normal * (1 - du - dv) + u * du + v * dv;
 }
 
@@ -137,9 +135,7 @@ void apply_texture_layers(RenderState* state, MaterialParams* copy, const Materi
 
         if (layer.diffuse_weight != 0) {
             if (rules.weight_source_multiplies && layer.weight_source == 3) {
-                copy->diffuse.r *= layer.diffuse_weight * texel.r;
-                copy->diffuse.g *= layer.diffuse_weight * texel.g;
-                copy->diffuse.b *= layer.diffuse_weight * texel.b;
+                multiply_rgb(&copy->diffuse, texel, layer.diffuse_weight);
             } else {
                 blend_rgb(&copy->diffuse, texel, layer.diffuse_weight, e);
             }
@@ -166,7 +162,5 @@ void apply_texture_layers(RenderState* state, MaterialParams* copy, const Materi
         *normal = normalized_unless_zero(*normal);
         *cosine = dot(*normal, state->direction);
     }
-    copy->ambient.r *= copy->ambience.r;
-    copy->ambient.g *= copy->ambience.g;
-    copy->ambient.b *= copy->ambience.b;
+    multiply_rgb(&copy->ambient, copy->ambience);
 }

@@ -31,16 +31,3 @@ inline bool reflection_depth_left(const RenderState* state) {
     return state->reflection_depth < options->max_reflection_depth &&
            state->reflection_depth + state->refraction_depth < options->max_trace_depth;
 }
-
-inline void scale_rgb(Color* c, float f) {
-    c->r *= f, c->g *= f, c->b *= f;
-}
-inline void scale_rgba(Color* c, float f) {
-    c->r *= f, c->g *= f, c->b *= f, c->a *= f;
-}
-inline void add_scaled_rgb(Color* c, const Color& add, float f) {
-    c->r += f * add.r, c->g += f * add.g, c->b += f * add.b;
-}
-inline void add_scaled_rgba(Color* c, const Color& add, float f) {
-    c->r += f * add.r, c->g += f * add.g, c->b += f * add.b, c->a += f * add.a;
-}

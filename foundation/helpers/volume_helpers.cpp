@@ -1,6 +1,8 @@
 // The part of a ray inside a container and the inside/outside test of container shaders.
+#include <cmath>
+
 #include "records.h"
-#include "shading_helpers.h"
+#include "volume_helpers.h"
 #include "vector_arithmetic.h"
 
 namespace {

@@ -7,6 +7,10 @@ inline int thread_index(const RenderState* state) {
     return thread_index_of(state->thread_info->thread_number);
 }
 
+inline bool segment_shadows(const OptionsRecord* options) {
+    return options->shadow_mode != 0;
+}
+
 inline bool shading_reduced(const RenderState* state) {
     return state->reduced_shading != 0;
 }

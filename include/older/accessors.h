@@ -10,6 +10,10 @@ inline int thread_index(const RenderState*) {
     return thread_index_of(mi_par_localvpu());
 }
 
+inline bool segment_shadows(const OptionsRecord* options) {
+    return options->shadow_mode == 's';
+}
+
 inline bool shading_reduced(const RenderState* state) {
     return state->options->reduced_shading_a != 0 && state->options->reduced_shading_b != 0;
 }

@@ -107,6 +107,13 @@ class TypeBuilder {
             t->size = t->alignment = generation_ == Generation::older ? 4 : sizeof(const char*);
             return t;
         }
+        if (type == "pointer") {
+            auto t = std::make_shared<DeclaredType>();
+            t->kind = DeclaredType::pointer;
+            t->name = type;
+            t->size = t->alignment = sizeof(void*);
+            return t;
+        }
         return record(type, where);
     }
 
@@ -328,6 +335,10 @@ class BlockFiller {
                 put<const char*>(offset, block_.strings_.back().c_str());
             }
             break;
+        case DeclaredType::pointer:
+            // Only the shader's init knows the address; the block leaves it null.
+            if (!v.is_null()) fail(at, "a pointer slot takes no value (its init fills it)");
+            break;
         case DeclaredType::array:
             write_array(type, v, offset, at);
             break;
@@ -438,7 +449,7 @@ DeclaredLayout declared_layout(const std::filesystem::path& file, const std::str
 }
 
 DeclaredLayout declared_record_layout(const std::string& record, Generation generation) {
-    const json shared = read_json(project_declarations_folder() / "structs.json");
+    const json shared = project_structs();
     const json no_own_records = json::object(); // the builder keeps a reference
     TypeBuilder builder(no_own_records, shared, generation);
     const TypePointer type = builder.named_record(record, "structs.json");
@@ -451,6 +462,10 @@ DeclaredLayout declared_record_layout(const std::string& record, Generation gene
 
 std::filesystem::path project_declarations_folder() {
     return STAND_IN_DECLARATIONS_FOLDER;
+}
+
+json project_structs() {
+    return read_json(project_declarations_folder() / "structs.json");
 }
 
 } // namespace stand_in

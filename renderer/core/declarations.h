@@ -39,6 +39,7 @@ struct DeclaredType {
         texture,
         light,
         string,
+        pointer, // a slot an init fills with an address; null at load
         array,
         record
     };
@@ -133,7 +134,8 @@ DeclaredLayout declared_layout(const std::filesystem::path& file, const std::str
 // A record of the project's structs.json ("placement", "material", ...): its fields and size.
 DeclaredLayout declared_record_layout(const std::string& record, Generation generation);
 
-// The project's declarations folder (source tree).
+// The project's declarations folder (source tree), and its shared records (structs.json).
 std::filesystem::path project_declarations_folder();
+nlohmann::json project_structs();
 
 } // namespace stand_in

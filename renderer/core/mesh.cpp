@@ -235,7 +235,7 @@ void triangles(Builder& b, const ObjectSettings& o) {
 
 Mesh build_mesh(const ObjectSettings& object) {
     Builder b;
-    b.mesh.spaces.resize(TEXTURE_SPACE_COUNT);
+    b.mesh.spaces.resize(BUILT_IN_TEXTURE_SPACES);
     if (object.shape == "sphere")
         sphere(b, object);
     else if (object.shape == "quad")
@@ -252,6 +252,14 @@ Mesh build_mesh(const ObjectSettings& object) {
         triangles(b, object);
     else
         fail(object, "unknown shape \"" + object.shape + "\"");
+    for (const TextureSpaceSettings& given : object.texture_spaces) {
+        const std::vector<Vector3>& from = b.mesh.spaces[given.from_uv ? 0 : 1];
+        std::vector<Vector3> space;
+        space.reserve(from.size());
+        for (const Vector3& p : from)
+            space.push_back(given.transform.point(p));
+        b.mesh.spaces.push_back(std::move(space));
+    }
     return b.mesh;
 }
 

@@ -12,11 +12,12 @@ struct Mesh {
     std::vector<Vector3> positions, normals;
     std::vector<std::array<unsigned, 3>> triangles;
     // Per texture space, one coordinate per vertex. Space 0: the shape's own parameterisation
-    // (u, v, 0); space 1: the vertex's position in object space.
+    // (u, v, 0); space 1: the vertex's position in object space; then those the object gives.
     std::vector<std::vector<Vector3>> spaces;
 };
 
-enum { TEXTURE_SPACE_COUNT = 2 };
+// Spaces of every mesh, and the most an object may carry.
+enum { BUILT_IN_TEXTURE_SPACES = 2, MAX_TEXTURE_SPACES = 8 };
 
 // The object's mesh in object space; SceneError on bad shape fields.
 Mesh build_mesh(const ObjectSettings& object);

@@ -153,6 +153,28 @@ Transform object_transform(const json& t, const std::string& where) {
     return result;
 }
 
+// Spaces 0 and 1 come with every mesh; up to six more may be given.
+std::vector<TextureSpaceSettings> texture_spaces(const json& list, const std::string& where) {
+    if (!list.is_array()) fail(where, "expected a list of texture spaces");
+    if (list.size() > 6) fail(where, "at most 6 spaces beyond the two of every mesh");
+    std::vector<TextureSpaceSettings> result;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        allow_only(list[i], at, {"from", "transform"});
+        TextureSpaceSettings space;
+        if (list[i].contains("from")) {
+            const std::string from = text(list[i]["from"], at + ".from");
+            if (from != "uv" && from != "object")
+                fail(at + ".from", "expected \"uv\" or \"object\"");
+            space.from_uv = from == "uv";
+        }
+        if (list[i].contains("transform"))
+            space.transform = object_transform(list[i]["transform"], at + ".transform");
+        result.push_back(space);
+    }
+    return result;
+}
+
 ObjectSettings object(const json& o, int index) {
     std::string where = "objects[" + std::to_string(index) + "]";
     if (!o.is_object()) fail(where, "expected an object");
@@ -174,8 +196,8 @@ ObjectSettings object(const json& o, int index) {
     if (shape == shapes.end())
         fail(where, "unknown shape \"" + r.shape +
                         "\" (sphere, quad, plane, box, cylinder, torus, triangles)");
-    static const std::set<std::string> common = {"name",     "shape",  "transform",
-                                                 "material", "volume", "label"};
+    static const std::set<std::string> common = {"name",   "shape", "transform",     "material",
+                                                 "volume", "label", "texture_spaces"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (common.count(it.key())) continue;
         if (!shape->second.count(it.key()))
@@ -185,6 +207,8 @@ ObjectSettings object(const json& o, int index) {
     if (o.contains("transform")) r.object_to_world = object_transform(o["transform"], where);
     if (o.contains("material")) r.material = optional_name(o["material"], where + ".material");
     if (o.contains("volume")) r.volume = optional_name(o["volume"], where + ".volume");
+    if (o.contains("texture_spaces"))
+        r.texture_spaces = texture_spaces(o["texture_spaces"], where + ".texture_spaces");
     if (o.contains("label")) {
         const int label = integer(o["label"], where + ".label");
         if (label < 0) fail(where + ".label", "must not be negative");

@@ -57,10 +57,18 @@ struct LightSettings {
     int samples = 1;
 };
 
+// A texture space an object carries beyond the two every mesh has: the shape's (u, v, 0) or the
+// object-space position, carried by a transform.
+struct TextureSpaceSettings {
+    bool from_uv = false;
+    Transform transform;
+};
+
 struct ObjectSettings {
     std::string name, shape;
     nlohmann::json geometry = nlohmann::json::object(); // the shape's own fields
     Transform object_to_world;
+    std::vector<TextureSpaceSettings> texture_spaces; // spaces 2, 3, ...
     std::string material, volume;
     unsigned label = 0;
 };

@@ -81,7 +81,7 @@ struct Texture {
 struct HitData {
     int object = -1;
     unsigned primitive = 0;
-    Vector3 spaces[TEXTURE_SPACE_COUNT] = {};
+    Vector3 spaces[MAX_TEXTURE_SPACES] = {}; // as many as the object has are filled
     int lens_step = -1;           // the lens shader a top-level state runs, -1: none
     const Light* light = nullptr; // light and shadow states
     Vector3 light_origin{0, 0, 0};

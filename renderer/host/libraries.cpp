@@ -94,7 +94,7 @@ void resolve_shader(Host& host, ShaderInstance& s,
             const nlohmann::json declaration = nlohmann::json::parse(provided.declaration);
             own = std::make_unique<Declarations>(
                 Declarations::parse({{"shaders", {{name, declaration}}}}, "declaration of " + name,
-                                    host_generation, nlohmann::json::object()));
+                                    host_generation, project_structs()));
             s.declaration = own->shader(name);
             return;
         }

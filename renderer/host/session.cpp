@@ -196,6 +196,45 @@ void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>&
     }
 }
 
+// The space field of an array of layers (texture layers, displacement layers), if it has one.
+const DeclaredField* layer_space_field(const DeclaredType& type) {
+    if (type.kind != DeclaredType::array || type.element->kind != DeclaredType::record)
+        return nullptr;
+    for (const DeclaredField& f : type.element->fields)
+        if (f.name == "space" && f.type->kind == DeclaredType::integer) return &f;
+    return nullptr;
+}
+
+// A layer naming a texture space its object does not carry would have its shader read past the
+// state's list of spaces: refused here instead.
+void check_texture_spaces(Host& host) {
+    for (const auto& object : host.objects) {
+        const int count = static_cast<int>(object->mesh.spaces.size());
+        for (const ShaderInstance* s : {object->material, object->volume}) {
+            if (!s) continue;
+            const nlohmann::json& params = host.scene.shader(s->name)->params;
+            for (const DeclaredField& p : s->declaration->parameters) {
+                const DeclaredField* space_field = layer_space_field(*p.type);
+                if (!space_field) continue;
+                const nlohmann::json& layers =
+                    params.contains(p.name) ? params[p.name] : p.default_value;
+                if (!layers.is_array()) continue;
+                for (size_t k = 0; k < layers.size(); ++k) {
+                    const nlohmann::json& given = layers[k].contains("space")
+                                                      ? layers[k]["space"]
+                                                      : space_field->default_value;
+                    const int space = given.is_number_integer() ? given.get<int>() : 0;
+                    if (space >= 0 && space < count) continue;
+                    fail("shader instance \"" + s->name + "\" parameter \"" + p.name + "\"[" +
+                         std::to_string(k) + "].space: object \"" + object->name +
+                         "\" has no texture space " + std::to_string(space) + " (it has 0 to " +
+                         std::to_string(count - 1) + ")");
+                }
+            }
+        }
+    }
+}
+
 void fill_camera_and_options(Host& host) {
     const CameraSettings& c = host.scene.camera;
     host.camera.focal_length = c.focal_length;
@@ -261,6 +300,7 @@ void Session::load(const Scene& scene) {
     place_lights(host);
     build_objects(host);
     fill_parameter_blocks(host, library_places);
+    check_texture_spaces(host);
     fill_camera_and_options(host);
     prepare_threads(host);
     assign_roles(host);

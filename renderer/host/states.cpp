@@ -79,7 +79,7 @@ void fill_hit(RenderState* state, HitData& data, const Hit& hit) {
     state->normal_dot_dir = dot(normal, state->direction);
     state->back_side = back ? 1 : 0;
     state->instance_tag = object.tag;
-    for (int k = 0; k < TEXTURE_SPACE_COUNT; ++k)
+    for (size_t k = 0; k < object.mesh.spaces.size(); ++k)
         data.spaces[k] = mix(object.mesh.spaces[k]);
     state->texture_spaces = data.spaces;
     state->hit_ref_a = hit.object + 1;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "ink_host.h"
+#include "ink_scene.h"
 
 namespace {
 
@@ -31,13 +31,13 @@ class InkCameraTest : public ::testing::Test {
   protected:
     InkCameraParams params = plain_params();
 
-    void SetUp() override { reset_ink_host(); }
+    void SetUp() override { reset_ink_scene(); }
     void TearDown() override {
         if (initialised_) {
             inkCamera_exit(nullptr, &params);
             inkCamera_exit(nullptr, nullptr);
         }
-        EXPECT_EQ(ink_host.live_blocks, 0);
+        EXPECT_EQ(fake_host.live_blocks, 0);
     }
 
     void init() {
@@ -59,7 +59,7 @@ class InkCameraTest : public ::testing::Test {
 
     // The ring radius of the main ring: the distance of its first ray from the centre.
     float main_ring_radius(float x, float y) const {
-        const RecordedTrace& first_ring_ray = ink_host.traces[ink_host.traces.size() - params.samples];
+        const RecordedTrace& first_ring_ray = ink_scene.traces[ink_scene.traces.size() - params.samples];
         return std::hypot(first_ring_ray.raster_x - x, first_ring_ray.raster_y - y);
     }
 
@@ -136,19 +136,19 @@ TEST(InkCameraParams, TheCopyIsClamped) {
 }
 
 TEST_F(InkCameraTest, FrameOffsetIsTheLastOfFrameNumberDraws) {
-    ink_host.random_values = {0.25f, 0.5f, 0.6f, 0.7f};
-    ink_host.camera.frame_number = 3;
+    fake_host.random_values = {0.25f, 0.5f, 0.6f, 0.7f};
+    ink_scene.camera.frame_number = 3;
     init();
     EXPECT_FLOAT_EQ(ink_frame_offset, 0.6f);
-    EXPECT_EQ(ink_host.random_drawn, 3);
+    EXPECT_EQ(fake_host.random_drawn, 3);
 
     inkCamera_exit(nullptr, &params);
     inkCamera_exit(nullptr, nullptr);
-    ink_host.random_drawn = 0;
-    ink_host.camera.frame_number = 0;
+    fake_host.random_drawn = 0;
+    ink_scene.camera.frame_number = 0;
     init();
     EXPECT_FLOAT_EQ(ink_frame_offset, 0);
-    EXPECT_EQ(ink_host.random_drawn, 0);
+    EXPECT_EQ(fake_host.random_drawn, 0);
 }
 
 // Each edge kind on two quads that differ in that one property; the sample sits on the left quad
@@ -172,7 +172,7 @@ TEST_F(InkCameraTest, EachEdgeTestOnTwoQuads) {
     params.depth_threshold = params.normal_threshold = params.color_threshold = 0.4f;
     init();
     for (const Case& c : cases) {
-        ink_host.scene = two_quads(base, c.right);
+        ink_scene.sees = two_quads(base, c.right);
         for (const Case& other : cases)
             params.*other.test = 0;
         expect_colour(shade(31.5f, 32), paper_colour);
@@ -185,7 +185,7 @@ TEST_F(InkCameraTest, EachEdgeTestOnTwoQuads) {
 
 TEST_F(InkCameraTest, TheNormalTestNeverFiresWhenARayMissed) {
     FakeHit nothing;
-    ink_host.scene = two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), nothing);
+    ink_scene.sees = two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), nothing);
     params.edges = 1;
     params.normal_test = 1;
     params.normal_threshold = 0.5f;
@@ -200,7 +200,7 @@ TEST_F(InkCameraTest, TheNormalTestNeverFiresWhenARayMissed) {
 
 TEST_F(InkCameraTest, ObjectsSmallerThanTheRingGetNoOutline) {
     // Only the centre ray hits.
-    ink_host.scene = [](float x, float y) {
+    ink_scene.sees = [](float x, float y) {
         return std::hypot(x - 32, y - 32) < 0.5f ? quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}) : FakeHit{};
     };
     params.edges = params.depth_test = 1;
@@ -216,8 +216,8 @@ TEST_F(InkCameraTest, ObjectsSmallerThanTheRingGetNoOutline) {
 
 TEST_F(InkCameraTest, PaperColourPaperTextureOrTheRenderedColour) {
     const Color rendered{0.3f, 0.6f, 0.9f, 1}, texel{0.2f, 0.4f, 0.1f, 1};
-    ink_host.scene = [&](float, float) { return quad(1, 5, {0, 0, 1}, rendered); };
-    ink_host.texture = [&](Color* c, Tag, Vector3) {
+    ink_scene.sees = [&](float, float) { return quad(1, 5, {0, 0, 1}, rendered); };
+    fake_host.texture = [&](Tag, Vector3, Color* c) {
         *c = texel;
         return 1;
     };
@@ -228,21 +228,21 @@ TEST_F(InkCameraTest, PaperColourPaperTextureOrTheRenderedColour) {
     int answer = 0;
     expect_colour(shade(16, 48, &answer), rendered);
     EXPECT_EQ(answer, 1);
-    EXPECT_TRUE(ink_host.looked_up.empty());
+    EXPECT_EQ(fake_host.count("lookup"), 0);
 
     params.use_paper_texture = 1;
     expect_colour(shade(16, 48), texel);
-    ASSERT_EQ(ink_host.looked_up.size(), 1u);
-    EXPECT_FLOAT_EQ(ink_host.looked_up[0].x, 0.25f);
-    EXPECT_FLOAT_EQ(ink_host.looked_up[0].y, 0.75f);
+    ASSERT_EQ(fake_host.count("lookup"), 1);
+    EXPECT_FLOAT_EQ(fake_host.first("lookup")->direction.x, 0.25f); // the paper coordinate
+    EXPECT_FLOAT_EQ(fake_host.first("lookup")->direction.y, 0.75f);
 
     params.use_paper_color = 1; // wins over the texture
     expect_colour(shade(16, 48), paper_colour);
-    EXPECT_EQ(ink_host.looked_up.size(), 1u);
+    EXPECT_EQ(fake_host.count("lookup"), 1);
 }
 
 TEST_F(InkCameraTest, WithEdgesAndHatchingOffEverySampleIsPaper) {
-    ink_host.scene = two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), FakeHit{});
+    ink_scene.sees = two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), FakeHit{});
     params.depth_test = params.object_test = params.normal_test = params.color_test = 1;
     params.use_paper_color = 1;
     init();
@@ -266,10 +266,10 @@ TEST_F(InkCameraTest, LinesWidenWhereTheImageIsDark) {
     init();
     for (const Case& c : cases) {
         const float i = c.intensity;
-        ink_host.scene = [=](float, float) { return quad(1, 5, {0, 0, 1}, {i, i, i, 1}); };
+        ink_scene.sees = [=](float, float) { return quad(1, 5, {0, 0, 1}, {i, i, i, 1}); };
         params.bright_low = c.bright_low;
         params.bright_high = c.bright_high;
-        ink_host.traces.clear();
+        ink_scene.traces.clear();
         shade(32, 32);
         EXPECT_NEAR(main_ring_radius(32, 32), c.radius, 1e-4) << c.what;
     }
@@ -284,8 +284,8 @@ TEST_F(InkCameraTest, HatchAdaptThinsLinesWhereTheyCrowd) {
     probe.hatch_count = 4;
     probe.hatch_u = 1;
     probe.keep_lens_settings = 1;
-    ink_host.probe = &probe;
-    ink_host.scene = [](float x, float y) {
+    ink_scene.probe = &probe;
+    ink_scene.sees = [](float x, float y) {
         FakeHit h = quad(1, 5, {0, 0, 1}, {0, 0, 0, 1});
         h.textured = true;
         h.texture_coord = {0.5f + 0.1f * (x - 32), 0.5f + 0.001f * (y - 32), 0};
@@ -297,7 +297,7 @@ TEST_F(InkCameraTest, HatchAdaptThinsLinesWhereTheyCrowd) {
     shade(32, 32);
     EXPECT_NEAR(main_ring_radius(32, 32), 1.25f, 1e-3);
     params.hatch_adapt = 0;
-    ink_host.traces.clear();
+    ink_scene.traces.clear();
     shade(32, 32);
     EXPECT_NEAR(main_ring_radius(32, 32), 2, 1e-4);
 }
@@ -312,8 +312,8 @@ class InkHatchTest : public InkCameraTest {
         probe.placement.u_max = probe.placement.v_max = 1;
         probe.hatch_count = 4;
         probe.hatch_u = 1;
-        ink_host.probe = &probe;
-        ink_host.scene = [](float x, float y) {
+        ink_scene.probe = &probe;
+        ink_scene.sees = [](float x, float y) {
             FakeHit h = quad(1, 5, {0, 0, 1}, {0, 0, 0, 1});
             h.textured = true;
             h.texture_coord = {x / 64, y / 64, 0};
@@ -345,18 +345,18 @@ TEST_F(InkHatchTest, ExchangeCodesBeforeAndAfterEachTrace) {
     params.quick_samples = 2;
     params.samples = 3;
     init();
-    ink_host.scene = [base = ink_host.scene](float x, float y) {
+    ink_scene.sees = [base = ink_scene.sees](float x, float y) {
         FakeHit h = base(x, y);
         h.textured = x > 16.2f; // the left side carries no probe
         return h;
     };
     shade(16.4f, 40);
     // Centre, 4 density rays, 8 direction rays, 2 quick rays, 3 main rays.
-    ASSERT_EQ(ink_host.traces.size(), 18u);
-    EXPECT_EQ(ink_host.traces[0].code_before, INK_LOAD_SETTINGS);
-    EXPECT_EQ(ink_host.traces[0].code_after, INK_CELLS_VALID);
-    for (size_t k = 1; k < ink_host.traces.size(); ++k) {
-        const RecordedTrace& t = ink_host.traces[k];
+    ASSERT_EQ(ink_scene.traces.size(), 18u);
+    EXPECT_EQ(ink_scene.traces[0].code_before, INK_LOAD_SETTINGS);
+    EXPECT_EQ(ink_scene.traces[0].code_after, INK_CELLS_VALID);
+    for (size_t k = 1; k < ink_scene.traces.size(); ++k) {
+        const RecordedTrace& t = ink_scene.traces[k];
         EXPECT_EQ(t.code_before, INK_NO_CELLS) << k;
         EXPECT_EQ(t.code_after, t.raster_x > 16.2f ? INK_CELLS_VALID : INK_NO_CELLS) << k;
     }
@@ -366,7 +366,7 @@ TEST_F(InkHatchTest, ExchangeCodesBeforeAndAfterEachTrace) {
 }
 
 TEST_F(InkHatchTest, NoHatchWhereTheCentreMissed) {
-    ink_host.scene = [base = ink_host.scene](float x, float y) {
+    ink_scene.sees = [base = ink_scene.sees](float x, float y) {
         return x < 16 ? base(x, y) : FakeHit{};
     };
     init();
@@ -374,15 +374,15 @@ TEST_F(InkHatchTest, NoHatchWhereTheCentreMissed) {
 }
 
 TEST_F(InkCameraTest, RaysStartWhereTheLensWasEntered) {
-    ink_host.scene = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
     params.hatching = params.hatch_adapt = params.wobble = 1;
     init();
     RenderState state = eye_state(20, 20);
     state.origin = {0.5f, -1, 2};
     Color result;
     inkCamera(&result, &state, &params);
-    ASSERT_GT(ink_host.traces.size(), 13u);
-    for (const RecordedTrace& t : ink_host.traces) {
+    ASSERT_GT(ink_scene.traces.size(), 13u);
+    for (const RecordedTrace& t : ink_scene.traces) {
         EXPECT_FLOAT_EQ(t.origin.x, 0.5f);
         EXPECT_FLOAT_EQ(t.origin.y, -1);
         EXPECT_FLOAT_EQ(t.origin.z, 2);
@@ -391,7 +391,7 @@ TEST_F(InkCameraTest, RaysStartWhereTheLensWasEntered) {
 
 // Each instance's ring gets a store large enough, whichever instance was initialised last.
 TEST_F(InkCameraTest, TwoInstancesEachGetTheirWholeRing) {
-    ink_host.scene = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
     params.samples = 16;
     init();
     InkCameraParams small = plain_params();
@@ -400,43 +400,43 @@ TEST_F(InkCameraTest, TwoInstancesEachGetTheirWholeRing) {
     int request = 0;
     inkCamera_init(&state, &small, &request);
     shade(32, 32);
-    EXPECT_EQ(ink_host.traces.size(), 17u);
+    EXPECT_EQ(ink_scene.traces.size(), 17u);
     inkCamera_exit(nullptr, &small);
 }
 
 TEST_F(InkCameraTest, ARingNeverOutgrowsItsStore) {
-    ink_host.scene = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
     params.samples = 4;
     init();
     params.samples = 12; // as an attached parameter may evaluate during rendering
     shade(32, 32);
-    EXPECT_EQ(ink_host.traces.size(), 5u);
+    EXPECT_EQ(ink_scene.traces.size(), 5u);
 }
 
 TEST_F(InkCameraTest, FailedAllocationsLeaveTheShaderReturningZero) {
-    ink_host.scene = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
     for (int failing = 0; failing < 3; ++failing) { // exchange, store table, a thread's store
-        reset_ink_host();
-        ink_host.threads = 2;
-        ink_host.allocation_to_fail = failing;
+        reset_ink_scene();
+        fake_host.threads = 2;
+        fake_host.allocation_to_fail = failing;
         init();
-        EXPECT_EQ(ink_host.errors.size(), 1u) << failing;
+        EXPECT_EQ(error_count(), 1u) << failing;
         int answer = -1;
         shade(32, 32, &answer);
         EXPECT_EQ(answer, 0) << failing;
-        EXPECT_TRUE(ink_host.traces.empty()) << failing;
+        EXPECT_TRUE(ink_scene.traces.empty()) << failing;
         inkCamera_exit(nullptr, &params);
         inkCamera_exit(nullptr, nullptr);
-        EXPECT_EQ(ink_host.live_blocks, 0) << failing;
+        EXPECT_EQ(fake_host.live_blocks, 0) << failing;
     }
 }
 
 TEST_F(InkCameraTest, AThreadOutsideTheTablesIsRefused) {
-    ink_host.threads = 2;
+    fake_host.threads = 2;
     init();
-    ink_host.thread_number = 0x10001; // index 1
+    fake_host.thread_number = 0x10001; // index 1
     EXPECT_NE(ink_exchange_entry(), nullptr);
-    ink_host.thread_number = 2;
+    fake_host.thread_number = 2;
     EXPECT_EQ(ink_exchange_entry(), nullptr);
     int answer = -1;
     shade(32, 32, &answer);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ink_host.h"
+#include "ink_scene.h"
 #include "fractal_noise.h"
 #include "placement.h"
 
@@ -71,7 +71,7 @@ class InkTextureTest : public ::testing::Test {
     InkExchangeEntry* exchange = nullptr;
 
     void SetUp() override {
-        reset_ink_host();
+        reset_ink_scene();
         camera.hatch_count = 4;
         camera.hatch_u = 1;
         camera.noise_octaves = 1;
@@ -80,7 +80,7 @@ class InkTextureTest : public ::testing::Test {
     void TearDown() override {
         inkCamera_exit(nullptr, &camera);
         inkCamera_exit(nullptr, nullptr);
-        EXPECT_EQ(ink_host.live_blocks, 0);
+        EXPECT_EQ(fake_host.live_blocks, 0);
     }
     void init() {
         RenderState state = eye_state(0, 0);
@@ -171,8 +171,8 @@ TEST_F(InkTextureTest, WithoutTheCameraNothingIsWritten) {
 }
 
 TEST_F(InkTextureTest, TheFrameOffsetMovesTheGrid) {
-    ink_host.random_values = {0.6f};
-    ink_host.camera.frame_number = 1;
+    fake_host.random_values = {0.6f};
+    ink_scene.camera.frame_number = 1;
     camera.fixed_paper = 0;
     init();
     InkTextureParams p = probe_params(4);

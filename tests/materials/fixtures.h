@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mock_renderer.h"
+#include "fake_host.h"
 #include "records.h"
 
 // A top-level hit: camera, options, shader record and texture spaces owned by the fixture.
@@ -63,7 +63,7 @@ struct Hit {
     void aim_at_light(Tag light) {
 #if SHADER_INTERFACE_OLDER
         state.light_instance_tag = light + 1000;
-        mock.records[light + 1000] = LightInstanceRecord{light};
+        fake_host.records[light + 1000] = LightInstanceRecord{light};
 #else
         state.current_light = light;
 #endif
@@ -183,8 +183,8 @@ inline TextureLayer layer_of(Tag texture) {
         EXPECT_NEAR((v).z, Z, 1e-5);                                                               \
     } while (0)
 
-// Each test starts from a fresh mock.
+// Each test starts from a fresh fake host.
 class MaterialTest : public ::testing::Test {
   protected:
-    void SetUp() override { reset_mock(); }
+    void SetUp() override { reset_fake_host(); }
 };

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "shading_helpers.h"
+#include "bump_basis.h"
+#include "masked_textures.h"
+#include "refraction_helpers.h"
+#include "volume_helpers.h"
 
 namespace {
 
@@ -111,13 +114,13 @@ TEST_F(TraceHelpers, RefractionClearsTheHitAndNeverTracesTransparent) {
     hit.state.hit_ref_a = 77;
     hit.state.outer_shader_tag = 33;
     hit.state.refraction_depth = 2;
-    mock.traced = {1, 1, 1, 1};
+    fake_host.traced = {1, 1, 1, 1};
     MaterialParams material{};
     material.transparency = 0.5f;
     Color result = {0.2f, 0.2f, 0.2f, 0.2f};
     trace_mtl_refraction(&result, &hit.state, &material, 1.0, 1.0);
-    EXPECT_EQ(mock.count("trace_transparent"), 0);
-    const RendererCall* trace = mock.first("trace_refraction");
+    EXPECT_EQ(fake_host.count("trace_transparent"), 0);
+    const RendererCall* trace = fake_host.first("trace_refraction");
     ASSERT_NE(trace, nullptr);
     EXPECT_EQ(trace->hit_ref_a, 0);
     EXPECT_EQ(trace->outer_shader_tag, 0u);
@@ -139,15 +142,15 @@ TEST_F(TraceHelpers, RefractionWithoutADirectionReflects) {
     material.reflect_env_only = 1;
     Color result{};
     trace_mtl_refraction(&result, &hit.state, &material, 1.0, 1.5);
-    ASSERT_NE(mock.first("trace_environment"), nullptr);
-    EXPECT_EQ(mock.first("trace_environment")->volume_tag, 0u);
+    ASSERT_NE(fake_host.first("trace_environment"), nullptr);
+    EXPECT_EQ(fake_host.first("trace_environment")->volume_tag, 0u);
     EXPECT_FLOAT_EQ(hit.state.ior_to, 1.5f);
 
-    reset_mock(); // tracing off: along the ray itself
+    reset_fake_host(); // tracing off: along the ray itself
     hit.options.trace_enabled = 0;
     trace_mtl_refraction(&result, &hit.state, &material, 1.0, 1.5);
-    ASSERT_NE(mock.first("trace_refraction"), nullptr);
-    EXPECT_VEC(mock.first("trace_refraction")->direction, hit.state.direction.x, 0,
+    ASSERT_NE(fake_host.first("trace_refraction"), nullptr);
+    EXPECT_VEC(fake_host.first("trace_refraction")->direction, hit.state.direction.x, 0,
                hit.state.direction.z);
 }
 
@@ -162,7 +165,7 @@ TEST_F(TraceHelpers, ReducedShadingScalesAndTracesNothing) {
     EXPECT_RGBA(result, 0.5f, 0.5f, 0.5f, 0.5f);
     trace_mtl_reflection(&result, &hit.state, &material);
     EXPECT_RGBA(result, 0.375f, 0.375f, 0.375f, 0.5f);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
     EXPECT_EQ(hit.state.refraction_depth, 0);
 }
 
@@ -171,12 +174,12 @@ TEST_F(TraceHelpers, ReflectionRestoresWhatItChanged) {
     hit.state.hit_ref_a = 5;
     hit.state.ior_from = 1.0f;
     hit.state.ior_to = 1.5f;
-    mock.traced = {0.4f, 0.4f, 0.4f, 0.9f};
+    fake_host.traced = {0.4f, 0.4f, 0.4f, 0.9f};
     MaterialParams material{};
     material.reflectivity = 0.5f;
     Color result = {1, 1, 1, 1};
     trace_mtl_reflection(&result, &hit.state, &material);
-    const RendererCall* trace = mock.first("trace_reflection");
+    const RendererCall* trace = fake_host.first("trace_reflection");
     ASSERT_NE(trace, nullptr);
     EXPECT_EQ(trace->hit_ref_a, 0);
     EXPECT_FLOAT_EQ(trace->ior_to, 1.0f);
@@ -184,14 +187,14 @@ TEST_F(TraceHelpers, ReflectionRestoresWhatItChanged) {
     EXPECT_FLOAT_EQ(hit.state.ior_to, 1.5f);
     EXPECT_RGBA(result, 0.7f, 0.7f, 0.7f, 1);
     hit.state.reflection_depth = 4;
-    reset_mock();
+    reset_fake_host();
     trace_mtl_reflection(&result, &hit.state, &material);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
 }
 
 // Texture 1 gives layer 0's texel, texture 2 layer 1's, and so on.
 void textures_by_tag(std::vector<Color> texels) {
-    mock.texture = [texels](Tag texture, Vector3, Color* out) {
+    fake_host.texture = [texels](Tag texture, Vector3, Color* out) {
         *out = texels.at(texture - 1);
         return 1;
     };
@@ -201,7 +204,7 @@ using MaskedLayering = MaterialTest;
 
 TEST_F(MaskedLayering, CapturedLayerWithFactorZeroOnlyMasks) {
     for (int alpha : {0, 1}) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         textures_by_tag({{0.2f, 0.4f, 0.6f, 1}, {0.3f, 0.6f, 0.9f, 0.25f}});
         MaterialBlock block;
@@ -231,7 +234,7 @@ TEST_F(MaskedLayering, CapturedLayerWithFactorZeroOnlyMasks) {
 TEST_F(MaskedLayering, KeyAndBumpStillActUnderFactorZero) {
     Hit hit;
     hit.spaces[0] = {0.5f, 0.5f, 0};
-    mock.texture = [](Tag, Vector3 at, Color* out) {
+    fake_host.texture = [](Tag, Vector3 at, Color* out) {
         *out = {1, 1, 1, at.x};
         return 1;
     };
@@ -294,7 +297,7 @@ TEST_F(MaskedLayering, PositionsCountFromTheArraysStart) {
 TEST_F(MaskedLayering, ReducedShadingBendsNoNormal) {
     Hit hit;
     hit.reduce_shading();
-    mock.texture = [](Tag, Vector3 at, Color* out) {
+    fake_host.texture = [](Tag, Vector3 at, Color* out) {
         *out = {0.5f, 0.5f, 0.5f, at.x};
         return 1;
     };
@@ -328,8 +331,8 @@ TEST_F(MaterialTest, CaptureTextureMask) {
 using HelperBumpBasis = MaterialTest;
 
 void set_triangle(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 t0, Vector3 t1, Vector3 t2) {
-    mock.positions[0] = p0, mock.positions[1] = p1, mock.positions[2] = p2;
-    mock.texture_vectors[0] = t0, mock.texture_vectors[1] = t1, mock.texture_vectors[2] = t2;
+    fake_host.positions[0] = p0, fake_host.positions[1] = p1, fake_host.positions[2] = p2;
+    fake_host.texture_vectors[0] = t0, fake_host.texture_vectors[1] = t1, fake_host.texture_vectors[2] = t2;
 }
 
 TEST_F(HelperBumpBasis, AnyTextureLayout) {
@@ -355,7 +358,7 @@ TEST_F(HelperBumpBasis, AnyTextureLayout) {
     set_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 1, 0}, {2, 2, 0});
     EXPECT_FALSE(texture_bump_basis(&hit.state, 3, 0, &u, &v));
     EXPECT_FALSE(texture_bump_basis(&hit.state, 9, 0, &u, &v));
-    mock.has_triangle = false;
+    fake_host.has_triangle = false;
     EXPECT_FALSE(texture_bump_basis(&hit.state, 4, 0, &u, &v));
     EXPECT_TRUE(texture_bump_basis(&hit.state, 1, 0, &u, &v));
     EXPECT_VEC(v, 0, 0, 1);

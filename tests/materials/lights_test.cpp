@@ -76,15 +76,15 @@ TEST_F(Lights, OtherRaysGetTheColourUnchanged) {
     light.end = 10;
     light.shadows = 1;
     light.shadow_factor = 0;
-    mock.shadow_result = 0;
+    fake_host.shadow_result = 0;
     Color result{};
     EXPECT_EQ(soft_point(&result, &hit.state, &light), 1);
     EXPECT_RGB(result, 0.3f, 0.4f, 0.5f);
     EXPECT_EQ(soft_spot(&result, &hit.state, &light), 1);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
     // The directional light shadows every ray kind.
     EXPECT_EQ(soft_infinite(&result, &hit.state, &light), 0);
-    EXPECT_EQ(mock.count("trace_shadow"), 1);
+    EXPECT_EQ(fake_host.count("trace_shadow"), 1);
     EXPECT_EQ(soft_point_version() + soft_spot_version() + soft_infinite_version(), 3);
 }
 
@@ -106,9 +106,9 @@ TEST_F(Lights, ShadowStep) {
         {1, 0.5f, 0, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, 1}, // the trace failed
     };
     for (const Case& c : cases) {
-        reset_mock();
-        mock.shadow_filter = c.filter;
-        mock.shadow_result = c.traced;
+        reset_fake_host();
+        fake_host.shadow_filter = c.filter;
+        fake_host.shadow_result = c.traced;
         Hit hit;
         hit.state.ray_type = RAY_LIGHT;
         LightParams light = white_light();
@@ -120,9 +120,9 @@ TEST_F(Lights, ShadowStep) {
             EXPECT_EQ(shader(&result, &hit.state, &light), c.arrives) << c.factor;
             EXPECT_RGBA(result, c.expected.r, c.expected.g, c.expected.b, c.expected.a);
         }
-        EXPECT_EQ(mock.count("trace_shadow"), 2 * c.traces);
+        EXPECT_EQ(fake_host.count("trace_shadow"), 2 * c.traces);
         if (c.traces) {
-            EXPECT_RGBA(mock.first("trace_shadow")->color, 1, 1, 1, 1);
+            EXPECT_RGBA(fake_host.first("trace_shadow")->color, 1, 1, 1, 1);
         }
     }
 }

@@ -5,7 +5,7 @@
 namespace {
 
 void texture_gives(Color texel) {
-    mock.texture = [texel](Tag, Vector3, Color* out) {
+    fake_host.texture = [texel](Tag, Vector3, Color* out) {
         *out = texel;
         return 1;
     };
@@ -30,7 +30,7 @@ TEST_F(SoftMaterial, EveryTextureLayerOfTheBlockApplies) {
     Color result{};
     EXPECT_EQ(soft_material(&result, &hit.state, params), 1);
     EXPECT_RGBA(result, 0.125f, 0.125f, 0.125f, 1);
-    EXPECT_EQ(mock.count("lookup"), 3);
+    EXPECT_EQ(fake_host.count("lookup"), 3);
     EXPECT_FLOAT_EQ(params->diffuse.r, 1.0f); // the block itself is not shaded
 }
 
@@ -45,17 +45,17 @@ TEST_F(SoftMaterial, ShadowOfAMaterialThatDoesNotCast) {
     Color result = {0.5f, 0.5f, 0.5f, 1};
     EXPECT_EQ(soft_material(&result, &hit.state, block.build()), 1);
     EXPECT_RGBA(result, 0.5f, 0.5f, 0.5f, 1);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
 }
 
 TEST_F(SoftMaterial, SegmentShadowRunsBeforeTheFilter) {
     for (bool segments : {false, true}) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         hit.state.ray_type = RAY_SHADOW;
         hit.aim_at_light(5);
         if (segments) hit.select_segment_shadows();
-        mock.segment_filter = {0.5f, 0.5f, 0.5f, 1};
+        fake_host.segment_filter = {0.5f, 0.5f, 0.5f, 1};
         MaterialBlock block;
         block.lights = {5};
         block.fixed.diffuse = {1, 0.5f, 0, 1};
@@ -65,17 +65,17 @@ TEST_F(SoftMaterial, SegmentShadowRunsBeforeTheFilter) {
         EXPECT_EQ(soft_material(&result, &hit.state, block.build()), 1);
         const float seg = segments ? 0.5f : 1.0f;
         EXPECT_RGB(result, seg * 1.0f, seg * 0.75f, seg * 0.5f);
-        EXPECT_EQ(mock.count("trace_shadow_seg"), segments ? 1 : 0);
+        EXPECT_EQ(fake_host.count("trace_shadow_seg"), segments ? 1 : 0);
         if (segments) {
-            EXPECT_FLOAT_EQ(mock.first("trace_shadow_seg")->ior_to, 1.5f);
+            EXPECT_FLOAT_EQ(fake_host.first("trace_shadow_seg")->ior_to, 1.5f);
         }
     }
 }
 
 TEST_F(SoftMaterial, EyeRayOnAConstantMaterial) {
     Hit hit;
-    mock.irradiance = {1, 1, 1, 1};
-    mock.traced = {1, 1, 1, 1};
+    fake_host.irradiance = {1, 1, 1, 1};
+    fake_host.traced = {1, 1, 1, 1};
     MaterialBlock block;
     block.fixed.mode = 0;
     block.fixed.diffuse = {0.5f, 0.5f, 0.5f, 0};
@@ -95,10 +95,10 @@ TEST_F(SoftMaterial, EyeRayOnAConstantMaterial) {
 // Both shaders agree on which kinds are photons, so none passes back and forth.
 TEST_F(SoftMaterial, PhotonKindsAreOneSet) {
     for (int type = 0; type < 24; ++type) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         hit.state.ray_type = type;
-        mock.scatter_kind = 0;
+        fake_host.scatter_kind = 0;
         MaterialBlock block;
         block.fixed.mode = 1;
         block.fixed.diffuse = {0.5f, 0.5f, 0.5f, 1};
@@ -107,10 +107,10 @@ TEST_F(SoftMaterial, PhotonKindsAreOneSet) {
         soft_material(&result, &hit.state, params);
         const bool photon = (type >= 8 && type <= 15) || type == 18 || type == 19;
         EXPECT_EQ(is_photon_ray(type), photon) << type;
-        EXPECT_EQ(mock.count("choose_scatter"), photon ? 1 : 0) << type;
-        reset_mock();
+        EXPECT_EQ(fake_host.count("choose_scatter"), photon ? 1 : 0) << type;
+        reset_fake_host();
         soft_material_photon(&result, &hit.state, params);
-        EXPECT_EQ(mock.count("choose_scatter"), photon ? 1 : 0) << type;
+        EXPECT_EQ(fake_host.count("choose_scatter"), photon ? 1 : 0) << type;
     }
 }
 
@@ -155,8 +155,8 @@ TEST_F(Photons, ScatterKinds) {
         {14, nullptr, {}, 1},
     };
     for (const PhotonCase& c : cases) {
-        reset_mock();
-        mock.scatter_kind = c.scatter_kind;
+        reset_fake_host();
+        fake_host.scatter_kind = c.scatter_kind;
         Hit hit;
         hit.state.ray_type = RAY_PHOTON_REFLECT_DIFFUSE;
         MaterialBlock block;
@@ -167,10 +167,10 @@ TEST_F(Photons, ScatterKinds) {
         block.fixed.ior = 1.5f;
         Color energy = {1, 0.5f, 0.25f, 1};
         EXPECT_EQ(soft_material_photon(&energy, &hit.state, block.build()), c.returned);
-        EXPECT_EQ(mock.count("store_photon"), 1);
-        EXPECT_FLOAT_EQ(mock.first("choose_scatter")->scalar_a, 0.4f);
+        EXPECT_EQ(fake_host.count("store_photon"), 1);
+        EXPECT_FLOAT_EQ(fake_host.first("choose_scatter")->scalar_a, 0.4f);
         if (c.sent_as) {
-            const RendererCall* sent = mock.first(c.sent_as);
+            const RendererCall* sent = fake_host.first(c.sent_as);
             ASSERT_NE(sent, nullptr) << c.sent_as;
             EXPECT_RGB(sent->color, c.energy.r, c.energy.g, c.energy.b);
         }
@@ -180,22 +180,22 @@ TEST_F(Photons, ScatterKinds) {
 TEST_F(Photons, SpecularTransmission) {
     Hit hit;
     hit.state.ray_type = RAY_PHOTON_REFLECT_DIFFUSE;
-    mock.scatter_kind = 13;
+    fake_host.scatter_kind = 13;
     MaterialBlock block;
     block.fixed.mode = 1;
     block.fixed.diffuse = {0.5f, 0.5f, 0.5f, 1};
     block.fixed.ior = 1.0f; // equal indices: sent on as transparent
     Color energy = {1, 1, 1, 1};
     EXPECT_EQ(soft_material_photon(&energy, &hit.state, block.build()), 7);
-    EXPECT_EQ(mock.count("photon_transparent"), 1);
+    EXPECT_EQ(fake_host.count("photon_transparent"), 1);
 
-    reset_mock();
-    mock.scatter_kind = 13;
-    mock.transmission_found = false;
+    reset_fake_host();
+    fake_host.scatter_kind = 13;
+    fake_host.transmission_found = false;
     block.fixed.ior = 1.5f;
     EXPECT_EQ(soft_material_photon(&energy, &hit.state, block.build()), 0);
-    EXPECT_FLOAT_EQ(mock.first("transmission_dir_specular")->scalar_b, 1.5f);
-    EXPECT_EQ(mock.count("photon_transmission_specular"), 0);
+    EXPECT_FLOAT_EQ(fake_host.first("transmission_dir_specular")->scalar_b, 1.5f);
+    EXPECT_EQ(fake_host.count("photon_transmission_specular"), 0);
 }
 
 TEST_F(Photons, ConstantMaterialsAndDimColoursStoreNothing) {
@@ -206,15 +206,15 @@ TEST_F(Photons, ConstantMaterialsAndDimColoursStoreNothing) {
     block.fixed.diffuse = {1, 1, 1, 1};
     Color energy = {1, 1, 1, 1};
     EXPECT_EQ(soft_material_photon(&energy, &hit.state, block.build()), 1);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
 
     block.fixed.mode = 1;
     block.fixed.diffuse = {0.0001f, 0.0001f, 0.0001f, 1};
     block.fixed.specular = {1, 1, 1, 1}; // mode 1 blacks the specular colour out
-    mock.scatter_kind = 10;
+    fake_host.scatter_kind = 10;
     soft_material_photon(&energy, &hit.state, block.build());
-    EXPECT_EQ(mock.count("store_photon"), 0);
-    EXPECT_RGB(mock.first("photon_reflection_specular")->color, 0, 0, 0);
+    EXPECT_EQ(fake_host.count("store_photon"), 0);
+    EXPECT_RGB(fake_host.first("photon_reflection_specular")->color, 0, 0, 0);
 }
 
 } // namespace

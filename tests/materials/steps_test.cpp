@@ -8,7 +8,7 @@ namespace {
 
 // A texture that answers every look-up with one texel.
 void texture_gives(Color texel) {
-    mock.texture = [texel](Tag, Vector3, Color* out) {
+    fake_host.texture = [texel](Tag, Vector3, Color* out) {
         *out = texel;
         return 1;
     };
@@ -56,7 +56,7 @@ TEST_F(CastingTest, EitherListNamesTheShadowsLight) {
         block.lights = c.lights;
         block.diffuse_lights = c.diffuse_lights;
         EXPECT_EQ(mi_mtl_is_casting_shadow(&hit.state, block.build()), c.casts);
-        EXPECT_EQ(mock.pinned, 0);
+        EXPECT_EQ(fake_host.pinned, 0);
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(CastingTest, OlderListMayNameTheLightInstance) {
     MaterialBlock block;
     block.diffuse_lights = {1005};
     EXPECT_EQ(mi_mtl_is_casting_shadow(&hit.state, block.build()), 1);
-    EXPECT_EQ(mock.pinned, 0);
+    EXPECT_EQ(fake_host.pinned, 0);
 }
 #endif
 
@@ -194,7 +194,7 @@ TEST_F(TextureStep, FailedTexturesTakeNoPart) {
     } cases[] = {{1, -1.0f, false}, {0, 1.0f, false}, {1, -0.001f, true}};
     for (const Case& c : cases) {
         Hit hit;
-        mock.texture = [c](Tag, Vector3, Color* out) {
+        fake_host.texture = [c](Tag, Vector3, Color* out) {
             *out = {0.5f, 0.5f, 0.5f, c.alpha};
             return c.found;
         };
@@ -233,7 +233,7 @@ TEST_F(TextureStep, WeightSourceThree) {
 
 // A texture whose alpha is the u coordinate.
 void alpha_follows_u() {
-    mock.texture = [](Tag, Vector3 at, Color* out) {
+    fake_host.texture = [](Tag, Vector3 at, Color* out) {
         *out = {0.5f, 0.5f, 0.5f, at.x};
         return 1;
     };
@@ -253,16 +253,16 @@ TEST_F(TextureStep, StepAtTheEdgeLooksBackAndNegates) {
     MaterialParams* params = block.build();
     MaterialParams copy = *params;
     mi_mtl_textures(&hit.state, &copy, params, &hit.state.normal, &hit.state.normal_dot_dir);
-    ASSERT_EQ(mock.count("lookup"), 3);
-    EXPECT_NEAR(mock.calls[1].direction.x, 0.93f, 1e-6); // looked up backwards
-    EXPECT_NEAR(mock.calls[2].direction.y, 0.55f, 1e-6);
+    ASSERT_EQ(fake_host.count("lookup"), 3);
+    EXPECT_NEAR(fake_host.calls[1].direction.x, 0.93f, 1e-6); // looked up backwards
+    EXPECT_NEAR(fake_host.calls[2].direction.y, 0.55f, 1e-6);
     // du = -1 * (0.98 - 0.93) = -0.05; the normal (0, 0, 1.05) - 0.05 (1, 0, 0), normalised.
     const float length = std::sqrt(0.05f * 0.05f + 1.05f * 1.05f);
     EXPECT_VEC(hit.state.normal, -0.05f / length, 0, 1.05f / length);
     EXPECT_NEAR(hit.state.normal_dot_dir, -1.05f / length, 1e-6);
 
     // With an edge step the look-up moves forward by it instead: du = 0.98 - 0.99.
-    reset_mock();
+    reset_fake_host();
     alpha_follows_u();
     Hit again;
     again.spaces[0] = {0.98f, 0.5f, 0};
@@ -270,7 +270,7 @@ TEST_F(TextureStep, StepAtTheEdgeLooksBackAndNegates) {
     params = block.build();
     copy = *params;
     mi_mtl_textures(&again.state, &copy, params, &again.state.normal, &again.state.normal_dot_dir);
-    EXPECT_NEAR(mock.calls[1].direction.x, 0.99f, 1e-6);
+    EXPECT_NEAR(fake_host.calls[1].direction.x, 0.99f, 1e-6);
     const float l2 = std::sqrt(0.01f * 0.01f + 1.01f * 1.01f);
     EXPECT_VEC(again.state.normal, -0.01f / l2, 0, 1.01f / l2);
 }
@@ -279,7 +279,7 @@ TEST_F(TextureStep, SolidTextureBumpMovesThePointAndBack) {
     Hit hit;
     hit.state.point = {1, 1, 1};
     hit.spaces[0] = {1, 1, 1};
-    mock.texture = [](Tag, Vector3 at, Color* out) {
+    fake_host.texture = [](Tag, Vector3 at, Color* out) {
         *out = {0, 0, 0, 0.1f * at.x + 0.2f * at.y + 0.4f * at.z};
         return 1;
     };
@@ -293,10 +293,10 @@ TEST_F(TextureStep, SolidTextureBumpMovesThePointAndBack) {
     MaterialParams* params = block.build();
     MaterialParams copy = *params;
     mi_mtl_textures(&hit.state, &copy, params, &hit.state.normal, &hit.state.normal_dot_dir);
-    ASSERT_EQ(mock.count("lookup"), 4);
-    EXPECT_VEC(mock.calls[1].point, 1.5f, 1, 1);
-    EXPECT_VEC(mock.calls[2].point, 1, 1.5f, 1);
-    EXPECT_VEC(mock.calls[3].point, 1, 1, 1.5f);
+    ASSERT_EQ(fake_host.count("lookup"), 4);
+    EXPECT_VEC(fake_host.calls[1].point, 1.5f, 1, 1);
+    EXPECT_VEC(fake_host.calls[2].point, 1, 1.5f, 1);
+    EXPECT_VEC(fake_host.calls[3].point, 1, 1, 1.5f);
     EXPECT_VEC(hit.state.point, 1, 1, 1);
     // Differences 0.7 - 0.75, 0.7 - 0.8, 0.7 - 0.9 added to (0, 0, 1), then normalised.
     const float length = std::sqrt(0.05f * 0.05f + 0.1f * 0.1f + 0.8f * 0.8f);
@@ -309,8 +309,8 @@ TEST_F(TextureStep, BumpsWithoutDirectionsLeaveTheNormal) {
         bool has_triangle;
     } cases[] = {{3, false}, {4, false}, {5, false}, {7, true}, {-1, true}};
     for (const Case& c : cases) {
-        reset_mock();
-        mock.has_triangle = c.has_triangle;
+        reset_fake_host();
+        fake_host.has_triangle = c.has_triangle;
         alpha_follows_u();
         Hit hit;
         hit.state.normal = {0, 0.6f, 0.8f};
@@ -343,15 +343,15 @@ TEST_F(TextureStep, ReducedShading) {
     EXPECT_LT(hit.state.normal.x, 0); // the older base step bumps regardless
 #else
     EXPECT_VEC(hit.state.normal, 0, 0, 1);
-    EXPECT_EQ(mock.count("lookup"), 1);
+    EXPECT_EQ(fake_host.count("lookup"), 1);
 #endif
 }
 
 using BaseBumpBasis = MaterialTest;
 
 void set_triangle(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 t0, Vector3 t1, Vector3 t2) {
-    mock.positions[0] = p0, mock.positions[1] = p1, mock.positions[2] = p2;
-    mock.texture_vectors[0] = t0, mock.texture_vectors[1] = t1, mock.texture_vectors[2] = t2;
+    fake_host.positions[0] = p0, fake_host.positions[1] = p1, fake_host.positions[2] = p2;
+    fake_host.texture_vectors[0] = t0, fake_host.texture_vectors[1] = t1, fake_host.texture_vectors[2] = t2;
 }
 
 TEST_F(BaseBumpBasis, Planes) {
@@ -374,14 +374,14 @@ TEST_F(BaseBumpBasis, TriangleEdgeOfConstantU) {
     ASSERT_TRUE(mtl_bump_basis(&hit.state, 3, 1, &u, &v));
     EXPECT_VEC(v, 0, 1, 0);  // P0 to P2
     EXPECT_VEC(u, -1, 0, 0); // N x V
-    EXPECT_EQ(mock.first("triangle_textures")->scalar_a, 1.0f);
+    EXPECT_EQ(fake_host.first("triangle_textures")->scalar_a, 1.0f);
 
     // Type 5 reduces the texture vectors to their fractions first, on copies: T2's u of 1
     // becomes 0, so the edge (0, 2) has constant u.
     set_triangle({0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 0}, {0.5f, 0, 0}, {1, 0.5f, 0});
     ASSERT_TRUE(mtl_bump_basis(&hit.state, 5, 0, &u, &v));
     EXPECT_VEC(v, 0, 1, 0);
-    EXPECT_EQ(mock.texture_vectors[2].x, 1.0f);
+    EXPECT_EQ(fake_host.texture_vectors[2].x, 1.0f);
     ASSERT_TRUE(mtl_bump_basis(&hit.state, 3, 0, &u, &v)); // unreduced: the edge (1, 2)
     EXPECT_VEC(v, -1 / std::sqrt(5.0f), 2 / std::sqrt(5.0f), 0);
 
@@ -411,10 +411,10 @@ using Illumination = MaterialTest;
 
 TEST_F(Illumination, SamplesAreAveragedPerLight) {
     Hit hit;
-    mock.light_samples = {{7, 4}, {8, 0}};
-    mock.light_color = {1, 1, 1, 1};
-    mock.light_cosine = 0.5f;
-    mock.phong = 0.25f;
+    fake_host.light_samples = {{7, 4}, {8, 0}};
+    fake_host.light_color = {1, 1, 1, 1};
+    fake_host.light_cosine = 0.5f;
+    fake_host.phong = 0.25f;
     MaterialBlock block;
     block.fixed.mode = 2;
     block.fixed.ambient = {0.1f, 0.1f, 0.1f, 0.5f};
@@ -428,16 +428,16 @@ TEST_F(Illumination, SamplesAreAveragedPerLight) {
     mi_mtl_illumination(&result, &hit.state, &copy, params, 0.0, 0.0);
     // Each sample: 0.5 diffuse + 0.25 specular; four samples divided by four.
     EXPECT_RGBA(result, 0.75f, 0.55f, 0.45f, 1);
-    EXPECT_EQ(mock.count("phong"), 4);
-    EXPECT_FLOAT_EQ(mock.first("phong")->scalar_a, 20);
+    EXPECT_EQ(fake_host.count("phong"), 4);
+    EXPECT_FLOAT_EQ(fake_host.first("phong")->scalar_a, 20);
 }
 
 TEST_F(Illumination, ModesAndDiffuseOnlyLights) {
     Hit hit;
-    mock.light_samples = {{7, 2}};
-    mock.light_cosine = 1;
-    mock.blong = 0.5f;
-    mock.phong = 0.5f;
+    fake_host.light_samples = {{7, 2}};
+    fake_host.light_cosine = 1;
+    fake_host.blong = 0.5f;
+    fake_host.phong = 0.5f;
     MaterialBlock block;
     block.fixed.diffuse = {0.5f, 0.5f, 0.5f, 0.3f};
     block.fixed.specular = {1, 1, 1, 1};
@@ -453,8 +453,8 @@ TEST_F(Illumination, ModesAndDiffuseOnlyLights) {
         {1, 1, {0, 0, 0, 0}, 0},          // fully transparent
     };
     for (const Case& c : cases) {
-        reset_mock();
-        mock.light_samples = {{7, 2}};
+        reset_fake_host();
+        fake_host.light_samples = {{7, 2}};
         block.fixed.mode = c.mode;
         block.fixed.transparency = c.transparency;
         MaterialParams* params = block.build();
@@ -463,12 +463,12 @@ TEST_F(Illumination, ModesAndDiffuseOnlyLights) {
         SCOPED_TRACE(c.mode);
         mi_mtl_illumination(&result, &hit.state, &copy, params, 0.0, 0.0);
         EXPECT_RGBA(result, c.expected.r, c.expected.g, c.expected.b, c.expected.a);
-        EXPECT_EQ(mock.count("blong"), c.blong_calls);
+        EXPECT_EQ(fake_host.count("blong"), c.blong_calls);
     }
     // Mode 3 uses the second specular model on the full lights.
-    reset_mock();
-    mock.light_samples = {{7, 1}};
-    mock.blong = 0.5f;
+    reset_fake_host();
+    fake_host.light_samples = {{7, 1}};
+    fake_host.blong = 0.5f;
     block.fixed.mode = 3;
     block.fixed.transparency = 0;
     block.diffuse_lights = {};
@@ -478,8 +478,8 @@ TEST_F(Illumination, ModesAndDiffuseOnlyLights) {
     Color result{};
     mi_mtl_illumination(&result, &hit.state, &copy, params, 0.0, 0.0);
     EXPECT_RGB(result, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(mock.count("blong"), 1);
-    EXPECT_EQ(mock.count("phong"), 0);
+    EXPECT_EQ(fake_host.count("blong"), 1);
+    EXPECT_EQ(fake_host.count("phong"), 0);
 }
 
 TEST_F(MaterialTest, StaticBlurGrowsTowardsGrazing) {
@@ -505,31 +505,31 @@ TEST_F(Reflection, ExhaustedDepthTurnsBlack) {
     Color result = {0.3f, 0.6f, 0.9f, 0.5f};
     mi_mtl_reflection(&result, &hit.state, &copy);
     EXPECT_RGBA(result, 0, 0, 0, 0.5f);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
 
     hit.state.reflection_depth = 2; // 2 + 6 reaches the trace limit
     hit.state.refraction_depth = 6;
     result = {1, 1, 1, 1};
     mi_mtl_reflection(&result, &hit.state, &copy);
     EXPECT_RGB(result, 0, 0, 0);
-    EXPECT_TRUE(mock.calls.empty());
+    EXPECT_TRUE(fake_host.calls.empty());
 }
 
 TEST_F(Reflection, TracesWithTheIncomingMedium) {
     for (int env_only : {0, 1}) {
-        reset_mock();
+        reset_fake_host();
         Hit hit;
         hit.state.ior_from = 1.0f;
         hit.state.ior_to = 1.5f;
         hit.state.volume_tag = 9;
-        mock.traced = {0.2f, 0.4f, 0.6f, 1};
+        fake_host.traced = {0.2f, 0.4f, 0.6f, 1};
         MaterialParams copy{};
         copy.reflectivity = 0.5f;
         copy.reflect_env_only = env_only;
         Color result = {1, 1, 1, 1};
         mi_mtl_reflection(&result, &hit.state, &copy);
         EXPECT_RGBA(result, 0.6f, 0.7f, 0.8f, 1);
-        const RendererCall* trace = mock.first(env_only ? "trace_environment" : "trace_reflection");
+        const RendererCall* trace = fake_host.first(env_only ? "trace_environment" : "trace_reflection");
         ASSERT_NE(trace, nullptr);
         EXPECT_FLOAT_EQ(trace->ior_to, 1.0f);
         EXPECT_EQ(trace->volume_tag, env_only ? 0u : 9u);
@@ -545,15 +545,15 @@ TEST_F(Refraction, EqualIndicesTraceTransparent) {
     Hit hit;
     hit.state.outer_shader_tag = 33;
     hit.state.refraction_depth = 3;
-    mock.traced = {0.2f, 0.4f, 0.6f, 0.8f};
+    fake_host.traced = {0.2f, 0.4f, 0.6f, 0.8f};
     MaterialParams copy{};
     copy.transparency = 0.5f;
     Color result = {1, 1, 1, 1};
     mi_mtl_refraction(&result, &hit.state, &copy, 1.0, 1.0);
-    ASSERT_EQ(mock.count("trace_transparent"), 1);
-    EXPECT_EQ(mock.count("trace_refraction"), 0);
-    EXPECT_EQ(mock.first("trace_transparent")->outer_shader_tag, 0u);
-    EXPECT_EQ(mock.first("trace_transparent")->refraction_depth, 2);
+    ASSERT_EQ(fake_host.count("trace_transparent"), 1);
+    EXPECT_EQ(fake_host.count("trace_refraction"), 0);
+    EXPECT_EQ(fake_host.first("trace_transparent")->outer_shader_tag, 0u);
+    EXPECT_EQ(fake_host.first("trace_transparent")->refraction_depth, 2);
     EXPECT_EQ(hit.state.outer_shader_tag, 33u);
     EXPECT_EQ(hit.state.refraction_depth, 2);
     EXPECT_RGBA(result, 0.6f, 0.7f, 0.8f, 0.9f);
@@ -561,16 +561,16 @@ TEST_F(Refraction, EqualIndicesTraceTransparent) {
 
 TEST_F(Refraction, DifferentIndicesTraceTheRefractedDirection) {
     Hit hit;
-    mock.refracted_direction = {0, 0.1f, -0.99f};
+    fake_host.refracted_direction = {0, 0.1f, -0.99f};
     MaterialParams copy{};
     copy.transparency = 1;
-    mock.traced = {0.5f, 0.5f, 0.5f, 1};
+    fake_host.traced = {0.5f, 0.5f, 0.5f, 1};
     Color result = {0.3f, 0.3f, 0.3f, 0.3f};
     mi_mtl_refraction(&result, &hit.state, &copy, 1.0, 1.5);
-    const RendererCall* trace = mock.first("trace_refraction");
+    const RendererCall* trace = fake_host.first("trace_refraction");
     ASSERT_NE(trace, nullptr);
     EXPECT_VEC(trace->direction, 0, 0.1f, -0.99f);
-    EXPECT_FLOAT_EQ(mock.first("refraction_dir")->scalar_b, 1.5f);
+    EXPECT_FLOAT_EQ(fake_host.first("refraction_dir")->scalar_b, 1.5f);
     EXPECT_RGBA(result, 0.5f, 0.5f, 0.5f, 1); // fully transparent: the traced colour in full
 }
 
@@ -582,15 +582,15 @@ TEST_F(Refraction, TracingOffFollowsTheRaysOwnDirection) {
     copy.transparency = 0.5f;
     Color result{};
     mi_mtl_refraction(&result, &hit.state, &copy, 1.0, 1.5);
-    EXPECT_EQ(mock.count("refraction_dir"), 0);
-    ASSERT_NE(mock.first("trace_refraction"), nullptr);
-    EXPECT_VEC(mock.first("trace_refraction")->direction, 0.6f, 0, -0.8f);
+    EXPECT_EQ(fake_host.count("refraction_dir"), 0);
+    ASSERT_NE(fake_host.first("trace_refraction"), nullptr);
+    EXPECT_VEC(fake_host.first("trace_refraction")->direction, 0.6f, 0, -0.8f);
 }
 
 TEST_F(Refraction, TotalInternalReflectionFallsBackToAMirror) {
     for (int env_only : {0, 1}) {
-        reset_mock();
-        mock.refraction_found = false;
+        reset_fake_host();
+        fake_host.refraction_found = false;
         Hit hit;
         hit.state.ior_from = 1.5f;
         hit.state.ior_to = 1.0f;
@@ -601,7 +601,7 @@ TEST_F(Refraction, TotalInternalReflectionFallsBackToAMirror) {
         copy.reflect_env_only = env_only;
         Color result{};
         mi_mtl_refraction(&result, &hit.state, &copy, 1.5, 1.0);
-        const RendererCall* trace = mock.first(env_only ? "trace_environment" : "trace_reflection");
+        const RendererCall* trace = fake_host.first(env_only ? "trace_environment" : "trace_reflection");
         ASSERT_NE(trace, nullptr);
         EXPECT_EQ(trace->outer_shader_tag, 33u);
         EXPECT_EQ(trace->volume_tag, env_only ? 0u : 9u);
@@ -612,7 +612,7 @@ TEST_F(Refraction, TotalInternalReflectionFallsBackToAMirror) {
 
 TEST_F(MaterialTest, IrradianceWeightedByDiffuseOverPi) {
     Hit hit;
-    mock.irradiance = {1, 2, 3, 1};
+    fake_host.irradiance = {1, 2, 3, 1};
     MaterialParams copy{};
     copy.diffuse = {0.5f, 0.5f, 0, 1};
     Color result = {0, 0, 0, 0.25f};
@@ -620,7 +620,7 @@ TEST_F(MaterialTest, IrradianceWeightedByDiffuseOverPi) {
     EXPECT_RGBA(result, 0.5f * 0.3183099f, 1.0f * 0.3183099f, 0, 0.25f);
     copy.diffuse = {0, 0, 0, 1};
     mtl_add_irradiance(&result, &hit.state, &copy);
-    EXPECT_EQ(mock.count("irradiance"), 1);
+    EXPECT_EQ(fake_host.count("irradiance"), 1);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "KX_Puddles.h"
 #include "fixtures.h"
-#include "puddles_renderer.h"
 
 extern "C" int Puddles(Color* result, RenderState* state, PuddlesParams* params);
 extern "C" void Puddles_init(RenderState* state, PuddlesParams* params, int* init_request);
@@ -74,8 +73,7 @@ class PuddlesTest : public MaterialTest {
 
     void SetUp() override {
         MaterialTest::SetUp();
-        puddles_renderer = PuddlesRenderer();
-        mock.traced = {1, 1, 1, 1};
+        fake_host.traced = {1, 1, 1, 1};
     }
 
     // The mask comes from layer 1, whose grey level is the mask value.
@@ -83,7 +81,7 @@ class PuddlesTest : public MaterialTest {
         block.fixed.texture_mask = 1;
         block.fixed.mask_layer = 1;
         block.layers.push_back(layer_of(7));
-        mock.texture = [grey](Tag, Vector3, Color* texel) {
+        fake_host.texture = [grey](Tag, Vector3, Color* texel) {
             *texel = {grey, grey, grey, 1};
             return 1;
         };
@@ -158,7 +156,7 @@ TEST_F(PuddlesTest, PuddlesAreFlatWhatEverTheLayersBump) {
     bumpy.u_step = bumpy.v_step = 0.1f;
     bumpy.value_source = 2; // bump by intensity
     block.layers.push_back(bumpy);
-    mock.texture = [](Tag, Vector3 at, Color* texel) {
+    fake_host.texture = [](Tag, Vector3 at, Color* texel) {
         *texel = {at.x, at.x, at.x, 1}; // a ramp along u bends the normal
         return 1;
     };
@@ -178,16 +176,16 @@ TEST_F(PuddlesTest, PuddlesAreFlatWhatEverTheLayersBump) {
 TEST_F(PuddlesTest, AnAttachedParameterIsEvaluatedForEverySample) {
     block.fixed.puddle_low = block.fixed.puddle_high = 0.6f;
     block.attach(offsetof(PuddlesParams, puddle_reflectivity));
-    puddles_renderer.attached_value = [](int n) { return n == 0 ? 0.25f : 0.75f; };
+    fake_host.attached_value = [](int n) { return n == 0 ? 0.25f : 0.75f; };
     EXPECT_NEAR(shade().r, 0.25f, 1e-5);
     EXPECT_NEAR(shade().r, 0.75f, 1e-5);
-    EXPECT_EQ(puddles_renderer.evaluations, 2) << "only the attached parameter is evaluated";
+    EXPECT_EQ(fake_host.evaluations, 2) << "only the attached parameter is evaluated";
 }
 
 TEST_F(PuddlesTest, ColourChannelsAreKeptInTheUnitRange) {
     block.fixed.puddle_low = block.fixed.puddle_high = 0.6f;
     block.fixed.puddle_reflectivity = 1;
-    mock.traced = {3, -2, 0.5f, 1};
+    fake_host.traced = {3, -2, 0.5f, 1};
     const Color result = shade();
     EXPECT_RGB(result, 1, 0, 0.5f);
 }
@@ -201,10 +199,12 @@ TEST_F(PuddlesTest, ShadowOfALightOutsideTheListsPassesUntouched) {
 }
 
 TEST(PuddlesInit, PrintsItsStartUpLineAndAsksForInstanceInits) {
+    reset_fake_host();
     int request = 0;
     Puddles_init(nullptr, nullptr, &request);
-    EXPECT_EQ(puddles_renderer.last_info,
-              "Name: KX_Puddles, Module: MATERIAL_SHADERS, Version: 1.01\n");
+    EXPECT_EQ(fake_host_messages(),
+              std::vector<std::string>{
+                  "mi_info: Name: KX_Puddles, Module: MATERIAL_SHADERS, Version: 1.01\n"});
     EXPECT_EQ(request, 1);
 }
 

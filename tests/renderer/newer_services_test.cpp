@@ -143,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"generation": "newer", "objects": [{"name": "s", "shape": "sphere",
                                                          "radius": -1}]})",
                  "radius must be positive"},
+        BadScene{"texture space",
+                 R"({"generation": "newer",
+                     "shaders": {"paint": {"shader": "soft_material",
+                                           "params": {"textures": [{"space": 0}, {"space": 2}]}}},
+                     "objects": [{"name": "ball", "shape": "sphere", "material": "paint"}]})",
+                 "shader instance \"paint\" parameter \"textures\"[1].space: object \"ball\" has "
+                 "no texture space 2 (it has 0 to 1)"},
+        BadScene{"texture spaces", R"({"generation": "newer",
+                     "objects": [{"shape": "sphere", "texture_spaces": [{"from": "world"}]}]})",
+                 "texture_spaces[0].from: expected \"uv\" or \"object\""},
         BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"}),
     [](const auto& info) {
         std::string name = info.param.what;

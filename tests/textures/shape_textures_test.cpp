@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shape_textures.h"
-#include "texture_host.h"
+#include "fake_host.h"
 
 namespace {
 
@@ -18,15 +18,12 @@ typedef int (*SetModuleHandle)(void*);
 struct Loaded {
     void* host = nullptr;
     void* panelmark = nullptr;
-    HostMessageCount message_count = nullptr;
-    HostMessage message = nullptr;
-    HostForget forget = nullptr;
 };
 
 Loaded& loaded() {
     static Loaded libraries = [] {
         Loaded l;
-        l.host = dlopen(TEXTURE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
+        l.host = dlopen(FAKE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(l.host, nullptr) << dlerror();
         l.panelmark = dlopen(PANELMARK_PATH, RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(l.panelmark, nullptr) << dlerror();
@@ -35,10 +32,6 @@ Loaded& loaded() {
             reinterpret_cast<SetModuleHandle>(dlsym(l.panelmark, "DLL_SetModuleHandle"));
         EXPECT_NE(set_handle, nullptr);
         if (set_handle != nullptr) set_handle(l.host);
-        l.message_count =
-            reinterpret_cast<HostMessageCount>(dlsym(l.host, "texture_host_message_count"));
-        l.message = reinterpret_cast<HostMessage>(dlsym(l.host, "texture_host_message"));
-        l.forget = reinterpret_cast<HostForget>(dlsym(l.host, "texture_host_forget"));
         return l;
     }();
     return libraries;
@@ -307,24 +300,22 @@ TEST(ShapeTextures, EvaluateAtThePlacedCoordinate) {
 }
 
 template <class Params> void expect_start_up_line(const char* name, const char* line) {
-    Loaded& l = loaded();
-    ASSERT_NE(l.forget, nullptr);
-    l.forget();
+    reset_fake_host();
     auto init = find<Init<Params>>(std::string(name) + "_init");
     auto exit = find<Exit<Params>>(std::string(name) + "_exit");
     ASSERT_TRUE(init && exit);
     RenderState state{};
     int request = 7;
     init(&state, nullptr, &request);
-    ASSERT_EQ(l.message_count(), 1) << name;
-    EXPECT_STREQ(l.message(0), line);
+    ASSERT_EQ(fake_host_messages().size(), 1u) << name;
+    EXPECT_EQ(fake_host_messages()[0], std::string("mi_info: ") + line);
     EXPECT_EQ(request, 7) << name << " asks for no instance initialisation";
     // Instance init and both exits do nothing.
     Params params = block<Params>();
     init(&state, &params, &request);
     exit(&state, &params);
     exit(&state, nullptr);
-    EXPECT_EQ(l.message_count(), 1) << name;
+    EXPECT_EQ(fake_host_messages().size(), 1u) << name;
     EXPECT_EQ(request, 7);
 }
 

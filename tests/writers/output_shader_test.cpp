@@ -9,7 +9,7 @@
 
 #include "frame_names.h"
 #include "image_writer.h"
-#include "output_host/output_host.h"
+#include "fake_host.h"
 #include "output_params.h"
 #include "records.h"
 #include "test_support.h"
@@ -28,7 +28,7 @@ template <class Function> Function look_up(void* module, const char* name) {
 class OutputShaders : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        host = dlopen(OUTPUT_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
+        host = dlopen(FAKE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
         library = dlopen(PANELMARK_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(host, nullptr) << dlerror();
         ASSERT_NE(library, nullptr) << dlerror();
@@ -43,43 +43,36 @@ class OutputShaders : public testing::Test {
         ASSERT_NE(multi_format, nullptr);
         ASSERT_NE(show_hide, nullptr);
         ASSERT_NE(zpictopic, nullptr);
-        look_up<HostClearMessages>(host, "host_clear_messages")();
+        reset_fake_host();
     }
 
     // A frame of the given size; returns the output state for it.
     OutputState& frame(int width, int height, int frame_number = 7) {
-        look_up<HostSetFrame>(host, "host_set_frame")(width, height);
-        HostBufferHandle handle = look_up<HostBufferHandle>(host, "host_buffer");
+        fake_host.set_frame(width, height);
         camera = CameraRecord{};
         camera.x_resolution = width;
         camera.y_resolution = height;
         camera.frame_number = frame_number;
         state = OutputState{width,
                             height,
-                            handle(host_color_buffer),
-                            handle(host_depth_buffer),
-                            handle(host_label_buffer),
+                            fake_host.buffer(fake_color_buffer),
+                            fake_host.buffer(fake_depth_buffer),
+                            fake_host.buffer(fake_label_buffer),
                             &camera};
         return state;
     }
     Color& color(int x, int y) {
-        return look_up<HostColors>(host, "host_colors")()[y * state.x_resolution + x];
+        return fake_host.colors[size_t(y) * state.x_resolution + x];
     }
     float& depth(int x, int y) {
-        return look_up<HostDepths>(host, "host_depths")()[y * state.x_resolution + x];
+        return fake_host.depths[size_t(y) * state.x_resolution + x];
     }
     unsigned& label(int x, int y) {
-        return look_up<HostLabels>(host, "host_labels")()[y * state.x_resolution + x];
+        return fake_host.labels[size_t(y) * state.x_resolution + x];
     }
-    void fail_reads() { look_up<HostFailReads>(host, "host_fail_reads")(1); }
-    void host_clear() { look_up<HostClearMessages>(host, "host_clear_messages")(); }
-    std::vector<std::string> messages() {
-        std::vector<std::string> all;
-        const int count = look_up<HostMessageCount>(host, "host_message_count")();
-        for (int i = 0; i < count; ++i)
-            all.push_back(look_up<HostMessage>(host, "host_message")(i));
-        return all;
-    }
+    void fail_reads() { fake_host.reads_fail = true; }
+    void host_clear() { forget_fake_host_messages(); }
+    std::vector<std::string> messages() { return fake_host_messages(); }
     std::vector<std::string> messages_starting(const std::string& start) {
         std::vector<std::string> chosen;
         for (const std::string& m : messages())
