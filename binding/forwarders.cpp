@@ -7,10 +7,14 @@
 #include <type_traits>
 
 #include "binding.h"
+#include "forwarder_engine.h"
 #include "parameter_list.h"
 #include "renderer.h"
 
 namespace {
+
+using forwarder_engine::Entry;
+using forwarder_engine::no_result;
 
 enum EntryNumber {
 #define PLAIN(result, name, ...) entry_##name,
@@ -27,15 +31,15 @@ constexpr int table_size = 200;
 static_assert(entry_count <= table_size);
 
 std::atomic<ModuleHandle> host_module{nullptr};
-std::atomic<void*> integer_entries[table_size];
-std::atomic<void*> floating_entries[table_size];
+Entry integer_entries[table_size];
+Entry floating_entries[table_size];
 
-template <class Result> std::atomic<void*>& entry(int number) {
+template <class Result> Entry& entry(int number) {
     return std::is_floating_point_v<Result> ? floating_entries[number] : integer_entries[number];
 }
 
-// Steps 2 to 4 of a resolution; null when the name is missing, after saying so.
-void* resolve(std::atomic<void*>& slot, const char* name) {
+// Finds the renderer's module when none was given; null when the name is missing, after saying so.
+[[gnu::cold, gnu::noinline]] void* resolve(Entry& entry, const char* name) {
     ModuleHandle module = host_module.load();
     if (module == nullptr) {
         // Kept unless a handle was given meanwhile: that one wins.
@@ -43,30 +47,14 @@ void* resolve(std::atomic<void*>& slot, const char* name) {
         ModuleHandle expected = nullptr;
         module = host_module.compare_exchange_strong(expected, found) ? found : expected;
     }
-    void* address = function_address(module, name);
-    slot.store(address);
-    // A new handle given meanwhile empties the slot after this store, or was given before the
-    // check below: then the previous module's address must not stay in the slot.
-    if (host_module.load() != module) {
-        void* kept = address;
-        slot.compare_exchange_strong(kept, nullptr);
-    }
+    void* address = forwarder_engine::look_up(host_module, module, entry, name);
     if (address == nullptr) std::fprintf(stderr, "dlsym failed %s\n", name);
     return address;
 }
 
-template <class Function> Function resolved(std::atomic<void*>& slot, const char* name) {
-    void* address = slot.load(std::memory_order_acquire);
-    if (address == nullptr) address = resolve(slot, name);
-    return reinterpret_cast<Function>(address);
+template <class Function> Function resolved(Entry& entry, const char* name) {
+    return forwarder_engine::resolved<Function>(entry, name, resolve);
 }
-
-// What a forwarder returns when its name is missing: zero, or nothing.
-template <class Result> Result no_result() {
-    if constexpr (!std::is_void_v<Result>) return Result{};
-}
-
-constexpr size_t message_size = 1024;
 
 } // namespace
 
@@ -76,11 +64,7 @@ ModuleHandle find_host_module() {
 }
 
 int DLL_SetModuleHandle(ModuleHandle module) {
-    host_module.store(module);
-    for (int i = 0; i < table_size; ++i) {
-        integer_entries[i].store(nullptr);
-        floating_entries[i].store(nullptr);
-    }
+    forwarder_engine::hand_over_module(host_module, module, integer_entries, floating_entries);
     return 0;
 }
 
@@ -101,11 +85,7 @@ int DLL_SetModuleHandle(ModuleHandle module) {
 // Formats on the caller's stack first, then hands the renderer the finished text as data.
 #define MESSAGE(name)                                                                              \
     extern "C" void name(const char* format, ...) {                                                \
-        char text[message_size];                                                                   \
-        va_list args;                                                                              \
-        va_start(args, format);                                                                    \
-        std::vsnprintf(text, sizeof text, format, args);                                           \
-        va_end(args);                                                                              \
+        FORWARDER_FORMAT_MESSAGE(text)                                                             \
         using Function = void (*)(const char*, ...);                                               \
         Function f = resolved<Function>(entry<void>(entry_##name), #name);                         \
         if (f != nullptr) f("%s", text);                                                           \

@@ -9,11 +9,15 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "forwarder_engine.h"
 #include "forwarding.h"
 #include "parameter_list.h"
 #include "renderer.h"
 
 namespace {
+
+using forwarder_engine::Entry;
+using forwarder_engine::no_result;
 
 #define FORWARDING_CONCAT(a, b) a##b
 #define FORWARDING_FREE_NAME(prefix, line) FORWARDING_CONCAT(prefix, line)
@@ -42,12 +46,8 @@ enum EntryNumber : int {
 
 static_assert(entry_count == 490, "the entry table has 490 entries");
 
-// The handle and the entries are single words, loaded and stored whole, without a lock. Handing
-// over a handle and resolving are sequentially consistent, so that a resolution running while a
-// new handle is given cannot leave the previous module's address behind.
-static_assert(std::atomic<void*>::is_always_lock_free);
 std::atomic<ModuleHandle> host_module{nullptr};
-std::atomic<void*> entries[entry_count];
+Entry entries[entry_count];
 
 // In this interface every parameter is one argument word: scalars are floats, never doubles.
 template <class... Parameters> constexpr bool one_word_each() {
@@ -57,17 +57,10 @@ template <class... Parameters> constexpr bool one_word_each() {
 }
 
 // Looks the name up in the host module and keeps the result; null when missing, after saying so.
-[[gnu::cold, gnu::noinline]] void* resolve(std::atomic<void*>& entry, const char* name) {
+[[gnu::cold, gnu::noinline]] void* resolve(Entry& entry, const char* name) {
     const ModuleHandle module = host_module.load();
     if (module == nullptr) std::fputs("DYNLOAD: dl_handle null\n", stderr);
-    void* address = function_address(module, name);
-    entry.store(address);
-    // A new handle given meanwhile empties the entry after this store, or has been given before
-    // the check below: then the address of the previous module must not stay in the entry.
-    if (host_module.load() != module) {
-        void* kept = address;
-        entry.compare_exchange_strong(kept, nullptr);
-    }
+    void* address = forwarder_engine::look_up(host_module, module, entry, name);
     if (address == nullptr) {
         std::fprintf(stderr, "dlsym failed on \"%s\" (handle: %08" PRIxPTR " error: %d)\n", name,
                      reinterpret_cast<std::uintptr_t>(module), last_error_code());
@@ -75,21 +68,9 @@ template <class... Parameters> constexpr bool one_word_each() {
     return address;
 }
 
-// The kept address, or a fresh look-up when there is none: one load and one test after the first.
 template <class Function> Function resolved(EntryNumber number, const char* name) {
-    std::atomic<void*>& entry = entries[number];
-    void* address = entry.load(std::memory_order_acquire);
-    if (address == nullptr) [[unlikely]]
-        address = resolve(entry, name);
-    return reinterpret_cast<Function>(address);
+    return forwarder_engine::resolved<Function>(entries[number], name, resolve);
 }
-
-// What a forwarder returns when its name is missing: zero, or nothing.
-template <class Result> Result no_result() {
-    if constexpr (!std::is_void_v<Result>) return Result{};
-}
-
-constexpr size_t message_size = 1024;
 
 // The one query code after which the renderer takes a fourth further argument.
 constexpr int query_with_extra_argument = 15;
@@ -97,9 +78,7 @@ constexpr int query_with_extra_argument = 15;
 } // namespace
 
 int miSetModuleHandle(ModuleHandle module) {
-    host_module.store(module);
-    for (std::atomic<void*>& entry : entries)
-        entry.store(nullptr);
+    forwarder_engine::hand_over_module(host_module, module, entries);
     return 0;
 }
 
@@ -120,18 +99,12 @@ int miSetModuleHandle(ModuleHandle module) {
     }
 // Resolves first, then formats on the caller's stack (cut at 1023 characters) and hands the
 // renderer the finished text as data, so that nothing in it is interpreted again.
-#define FORMAT_MESSAGE(text)                                                                       \
-    char text[message_size];                                                                       \
-    va_list args;                                                                                  \
-    va_start(args, format);                                                                        \
-    if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';                       \
-    va_end(args);
 #define MESSAGE(name)                                                                              \
     extern "C" void name(const char* format, ...) {                                                \
         using Function = void (*)(const char*, ...);                                               \
         Function f = resolved<Function>(entry_##name, #name);                                      \
         if (f == nullptr) return;                                                                  \
-        FORMAT_MESSAGE(text)                                                                       \
+        FORWARDER_FORMAT_MESSAGE(text)                                                             \
         f("%s", text);                                                                             \
     }
 #define CODED_MESSAGE(name)                                                                        \
@@ -139,7 +112,7 @@ int miSetModuleHandle(ModuleHandle module) {
         using Function = void (*)(int, const char*, ...);                                          \
         Function f = resolved<Function>(entry_##name, #name);                                      \
         if (f == nullptr) return;                                                                  \
-        FORMAT_MESSAGE(text)                                                                       \
+        FORWARDER_FORMAT_MESSAGE(text)                                                             \
         f(code, "%s", text);                                                                       \
     }
 // Passes the fourth further argument only with the query code that takes it.
@@ -161,4 +134,3 @@ int miSetModuleHandle(ModuleHandle module) {
 #undef MESSAGE
 #undef CODED_MESSAGE
 #undef QUERY
-#undef FORMAT_MESSAGE

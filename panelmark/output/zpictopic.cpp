@@ -60,18 +60,18 @@ bool write_depth_picture(const OutputState& state, const ZpictopicParams& params
     }
     const float span = range.far_depth - range.near_depth;
     if (span > 0.0f) {
-        const float scale = static_cast<float>(params.far_grey - params.near_grey) / span;
-        const float offset = (static_cast<float>(params.near_grey) * range.far_depth -
-                              static_cast<float>(params.far_grey) * range.near_depth) /
-                             span;
+        // In single precision throughout: the difference of two grey levels may not fit an int.
+        const float near_grey = static_cast<float>(params.near_grey);
+        const float far_grey = static_cast<float>(params.far_grey);
+        const float scale = (far_grey - near_grey) / span;
+        const float offset = (near_grey * range.far_depth - far_grey * range.near_depth) / span;
         size_t i = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x, ++i) {
                 const float depth = depth_at(state, x, y);
                 const float d = std::fabs(depth);
                 const bool background = std::isnan(depth) || d == 0.0f || d >= range.far_depth;
-                const float grey =
-                    background ? static_cast<float>(params.far_grey) : scale * d + offset + 0.5f;
+                const float grey = background ? far_grey : scale * d + offset + 0.5f;
                 const unsigned char value = clamped_grey(grey);
                 picture[3 * i + 0] = picture[3 * i + 1] = picture[3 * i + 2] = value;
                 picture[3 * count + i] = value;

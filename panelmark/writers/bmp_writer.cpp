@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "byte_order.h"
-#include "image_writer.h"
 #include "output_file.h"
-#include "picture_source.h"
+#include "writer_frame.h"
 
 namespace {
 
@@ -30,31 +29,24 @@ bool write_size_field(OutputFile& file, uint64_t offset, uint64_t value) {
     return file.seek(offset) && file.write(bytes, sizeof bytes);
 }
 
+bool write_bmp(const WriterCall& call, const PictureSource<uint8_t>& source) {
+    const uint64_t row_length = 4 * ((3 * uint64_t(source.width) + 3) / 4);
+    const uint64_t file_size = bmp_header_size + row_length * source.height;
+    if (file_size > UINT32_MAX) return false; // the size fields cannot hold it
+    std::vector<uint8_t> row(row_length, 0);
+    OutputFile file;
+    if (!file.open(call.path) || !write_bmp_header(file, source.width, source.height)) return false;
+    for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
+        gather_row(source, source.height - 1 - from_bottom, row.data(), 3, order_bgr, false);
+        if (!file.write(row.data(), row.size())) return false;
+    }
+    return write_size_field(file, file_size_offset, file_size) &&
+           write_size_field(file, image_size_offset, file_size - bmp_header_size) &&
+           file.seek(file_size) && file.finish();
+}
+
 } // namespace
 
 int write_bmp_image(IMAGE_WRITER_ARGUMENTS) {
-    (void)comment;
-    (void)pixel_aspect;
-    (void)alpha;
-    (void)option;
-    PictureSource<uint8_t> source;
-    if (path == nullptr || *path == '\0' ||
-        !make_picture_source(pixels, pixel_step, nullptr, alpha_step, width, height, flip, swap,
-                             INT32_MAX, INT32_MAX, source))
-        return 0;
-    const uint64_t row_length = 4 * ((3 * uint64_t(source.width) + 3) / 4);
-    const uint64_t file_size = bmp_header_size + row_length * source.height;
-    if (file_size > UINT32_MAX) return 0; // the size fields cannot hold it
-    std::vector<uint8_t> row(row_length, 0);
-    OutputFile file;
-    if (!file.open(path) || !write_bmp_header(file, source.width, source.height)) return 0;
-    for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
-        gather_row(source, source.height - 1 - from_bottom, row.data(), 3, order_bgr, false);
-        if (!file.write(row.data(), row.size())) return 0;
-    }
-    if (!write_size_field(file, file_size_offset, file_size) ||
-        !write_size_field(file, image_size_offset, file_size - bmp_header_size) ||
-        !file.seek(file_size))
-        return 0;
-    return file.finish() ? 1 : 0;
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {INT32_MAX, INT32_MAX, false}, write_bmp);
 }

@@ -8,9 +8,8 @@
 
 #include <jpeglib.h>
 
-#include "image_writer.h"
 #include "output_file.h"
-#include "picture_source.h"
+#include "writer_frame.h"
 
 namespace {
 
@@ -67,21 +66,17 @@ bool compress_rows(std::FILE* stream, const PictureSource<uint8_t>& source, int 
     return true;
 }
 
+bool write_jpeg(const WriterCall& call, const PictureSource<uint8_t>& source) {
+    if (source.width == 0 || source.height == 0) return false; // the format holds no such picture
+    std::vector<uint8_t> block(source.width * 3 * rows_per_call);
+    OutputFile file;
+    return file.open(call.path) &&
+           compress_rows(file.stream(), source, call.option, block.data()) && file.finish();
+}
+
 } // namespace
 
 int write_jpeg_image(IMAGE_WRITER_ARGUMENTS) {
-    (void)comment;
-    (void)pixel_aspect;
-    (void)alpha;
-    PictureSource<uint8_t> source;
-    if (path == nullptr || *path == '\0' ||
-        !make_picture_source(pixels, pixel_step, nullptr, alpha_step, width, height, flip, swap,
-                             JPEG_MAX_DIMENSION, JPEG_MAX_DIMENSION, source) ||
-        source.width == 0 || source.height == 0)
-        return 0;
-    std::vector<uint8_t> block(source.width * 3 * rows_per_call);
-    OutputFile file;
-    if (!file.open(path)) return 0;
-    if (!compress_rows(file.stream(), source, option, block.data())) return 0;
-    return file.finish() ? 1 : 0;
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {JPEG_MAX_DIMENSION, JPEG_MAX_DIMENSION, false},
+                               write_jpeg);
 }

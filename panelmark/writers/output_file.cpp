@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,37 @@ std::string temporary_name(const std::string& folder, unsigned attempt) {
     }
     return name;
 }
+
+// While any file is open for writing, a SIGXFSZ that would end the process is ignored: a write
+// past the file-size limit then fails with EFBIG and the file is given up like any other failed
+// write, instead of the process ending with the temporary file left behind. A handler or an
+// ignore the program set stays as it is. The disposition belongs to the whole process, so it is
+// counted: the first file opened saves the one in force, the last one closed puts it back,
+// whichever threads they are written on.
+class FileSizeSignal {
+  public:
+    static void hold() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (holders_++ > 0) return;
+        replaced_ = ::sigaction(SIGXFSZ, nullptr, &saved_) == 0 &&
+                    (saved_.sa_flags & SA_SIGINFO) == 0 && saved_.sa_handler == SIG_DFL;
+        if (!replaced_) return;
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    static void release() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (--holders_ == 0 && replaced_) ::sigaction(SIGXFSZ, &saved_, nullptr);
+    }
+
+  private:
+    static inline std::mutex mutex_;
+    static inline int holders_ = 0;
+    static inline bool replaced_ = false;
+    static inline struct sigaction saved_ = {};
+};
 
 } // namespace
 
@@ -81,6 +114,8 @@ bool OutputFile::open(const std::string& target, Buffering buffering) {
         abandon();
         return false;
     }
+    FileSizeSignal::hold();
+    holds_size_signal_ = true;
     if (buffering == unbuffered) {
         std::setvbuf(file_, nullptr, _IONBF, 0);
     } else {
@@ -110,6 +145,7 @@ bool OutputFile::finish() {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     buffer_.reset();
+    release_size_signal();
     if (!closed) failed_ = true;
     if (!temporary_.empty()) {
         if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) failed_ = true;
@@ -125,8 +161,15 @@ void OutputFile::abandon() {
         file_ = nullptr;
     }
     buffer_.reset();
+    release_size_signal();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+}
+
+void OutputFile::release_size_signal() {
+    if (!holds_size_signal_) return;
+    holds_size_signal_ = false;
+    FileSizeSignal::release();
 }

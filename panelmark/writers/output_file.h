@@ -1,7 +1,8 @@
 // A file that replaces its target only once it is complete. It is written under a temporary name
 // in the target's folder and renamed over the target by finish(); a failure at any step leaves the
 // previous file as it was and no partial file behind. A target that exists and is not a regular
-// file (a device or a pipe) is written in place, since it cannot be replaced by renaming.
+// file (a device or a pipe) is written in place, since it cannot be replaced by renaming. While a
+// file is open, a write past the process's file-size limit fails instead of ending the process.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +34,12 @@ class OutputFile {
     void abandon();
 
   private:
+    void release_size_signal();
+
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::string target_;
     std::string temporary_; // empty when writing the target in place
     bool failed_ = false;
+    bool holds_size_signal_ = false;
 };

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "byte_order.h"
-#include "image_writer.h"
 #include "output_file.h"
-#include "picture_source.h"
+#include "writer_frame.h"
 
 namespace {
 
@@ -153,20 +152,17 @@ bool pic_write_rows(OutputFile& file, const PictureSource<uint8_t>& source, bool
     return true;
 }
 
+bool write_pic(const WriterCall& call, const PictureSource<uint8_t>& source) {
+    const bool compress = call.option != 0;
+    OutputFile file;
+    return file.open(pic_file_name(call.path)) &&
+           pic_write_header(file, call.comment, call.pixel_aspect, source.width, source.height,
+                            source.alpha != nullptr, compress ? pic_type_mixed : pic_type_raw) &&
+           pic_write_rows(file, source, compress) && file.finish();
+}
+
 } // namespace
 
 int write_pic_image(IMAGE_WRITER_ARGUMENTS) {
-    PictureSource<uint8_t> source;
-    if (path == nullptr || *path == '\0' ||
-        !make_picture_source(pixels, pixel_step, alpha, alpha_step, width, height, flip, swap,
-                             65535, 65535, source))
-        return 0;
-    const bool compress = option != 0;
-    OutputFile file;
-    if (!file.open(pic_file_name(path))) return 0;
-    if (!pic_write_header(file, comment, pixel_aspect, source.width, source.height,
-                          source.alpha != nullptr, compress ? pic_type_mixed : pic_type_raw) ||
-        !pic_write_rows(file, source, compress))
-        return 0;
-    return file.finish() ? 1 : 0;
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {65535, 65535, true}, write_pic);
 }

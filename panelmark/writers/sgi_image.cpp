@@ -53,11 +53,17 @@ bool write_header(SgiImage& image) {
     return seek_tracked(image, 0) && write_tracked(image, header, sizeof header);
 }
 
+// In blocks on the stack: closing the file needs no memory that could run out.
 bool write_table(SgiImage& image, const uint32_t* entries, size_t count) {
-    std::vector<uint8_t> bytes(count * 4);
-    for (size_t i = 0; i < count; ++i)
-        put_big32(bytes.data() + 4 * i, entries[i]);
-    return write_tracked(image, bytes.data(), bytes.size());
+    constexpr size_t block_entries = 1024;
+    uint8_t bytes[4 * block_entries];
+    for (size_t first = 0; first < count; first += block_entries) {
+        const size_t n = std::min(block_entries, count - first);
+        for (size_t i = 0; i < n; ++i)
+            put_big32(bytes + 4 * i, entries[first + i]);
+        if (!write_tracked(image, bytes, 4 * n)) return false;
+    }
+    return true;
 }
 
 // Where row (y, z) of the run-length data begins; false when the 32-bit tables cannot say it.

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "byte_order.h"
-#include "image_writer.h"
 #include "output_file.h"
-#include "picture_source.h"
+#include "writer_frame.h"
 
 namespace {
 
@@ -64,33 +63,30 @@ template <size_t N> uint8_t* tga_row_runs(uint8_t* out, const uint8_t* row, size
     return out;
 }
 
-} // namespace
-
-int write_tga_image(IMAGE_WRITER_ARGUMENTS) {
-    (void)comment;
-    (void)pixel_aspect;
-    PictureSource<uint8_t> source;
-    if (path == nullptr || *path == '\0' ||
-        !make_picture_source(pixels, pixel_step, alpha, alpha_step, width, height, flip, swap,
-                             65535, 65535, source))
-        return 0;
-    const bool compress = option != 0;
+bool write_tga(const WriterCall& call, const PictureSource<uint8_t>& source) {
+    const bool compress = call.option != 0;
     const bool with_alpha = source.alpha != nullptr;
     const size_t n = with_alpha ? 4 : 3;
-    OutputFile file;
-    if (!file.open(path) ||
-        !tga_write_header(file, source.width, source.height, with_alpha, compress))
-        return 0;
     std::vector<uint8_t> row(source.width * n), encoded(source.width * (n + 1) + 1);
+    OutputFile file;
+    if (!file.open(call.path) ||
+        !tga_write_header(file, source.width, source.height, with_alpha, compress))
+        return false;
     for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
         gather_row(source, source.height - 1 - from_bottom, row.data(), n, order_bgr, with_alpha);
         if (!compress) {
-            if (!file.write(row.data(), row.size())) return 0;
+            if (!file.write(row.data(), row.size())) return false;
             continue;
         }
         uint8_t* end = with_alpha ? tga_row_runs<4>(encoded.data(), row.data(), source.width)
                                   : tga_row_runs<3>(encoded.data(), row.data(), source.width);
-        if (!file.write(encoded.data(), size_t(end - encoded.data()))) return 0;
+        if (!file.write(encoded.data(), size_t(end - encoded.data()))) return false;
     }
-    return file.finish() ? 1 : 0;
+    return file.finish();
+}
+
+} // namespace
+
+int write_tga_image(IMAGE_WRITER_ARGUMENTS) {
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {65535, 65535, true}, write_tga);
 }

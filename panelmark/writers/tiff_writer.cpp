@@ -5,9 +5,8 @@
 
 #include <tiffio.h>
 
-#include "image_writer.h"
 #include "output_file.h"
-#include "picture_source.h"
+#include "writer_frame.h"
 
 namespace {
 
@@ -39,33 +38,29 @@ bool write_rows(TIFF* tiff, const PictureSource<uint8_t>& source, int samples,
     return true;
 }
 
-} // namespace
-
-int write_tiff_image(IMAGE_WRITER_ARGUMENTS) {
-    (void)comment;
-    (void)pixel_aspect;
-    PictureSource<uint8_t> source;
-    if (path == nullptr || *path == '\0' ||
-        !make_picture_source(pixels, pixel_step, alpha, alpha_step, width, height, flip, swap,
-                             UINT32_MAX, UINT32_MAX, source))
-        return 0;
+bool write_tiff(const WriterCall& call, const PictureSource<uint8_t>& source) {
     const int samples = source.alpha != nullptr ? 4 : 3;
     std::vector<uint8_t> row(source.width * samples);
     OutputFile file;
-    if (!file.open(path) || std::fflush(file.stream()) != 0) return 0;
+    if (!file.open(call.path) || std::fflush(file.stream()) != 0) return false;
     // libtiff closes the descriptor it is given; the file's own stays for the checked close.
     const int descriptor = dup(fileno(file.stream()));
-    if (descriptor < 0) return 0;
-    TIFF* tiff = TIFFFdOpen(descriptor, path, "w");
+    if (descriptor < 0) return false;
+    TIFF* tiff = TIFFFdOpen(descriptor, call.path, "w");
     if (tiff == nullptr) {
         close(descriptor);
-        return 0;
+        return false;
     }
-    set_fields(tiff, source, option != 0, samples);
+    set_fields(tiff, source, call.option != 0, samples);
     bool written = write_rows(tiff, source, samples, row);
     written = TIFFFlushData(tiff) == 1 && written;
     written = TIFFFlush(tiff) == 1 && written;
     TIFFClose(tiff);
-    if (!written) return 0;
-    return file.finish() ? 1 : 0;
+    return written && file.finish();
+}
+
+} // namespace
+
+int write_tiff_image(IMAGE_WRITER_ARGUMENTS) {
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {UINT32_MAX, UINT32_MAX, true}, write_tiff);
 }

@@ -2,28 +2,15 @@
 // range in 16.16 fixed point, with the remainders and the chroma filter carried along the file.
 #include <vector>
 
-#include "image_writer.h"
 #include "output_file.h"
-#include "picture_source.h"
+#include "writer_frame.h"
 #include "yuv_conversion.h"
 
-int write_yuv_image(IMAGE_WRITER_ARGUMENTS) {
-    (void)comment;
-    (void)pixel_aspect;
-    (void)alpha;
-    (void)option;
-    PictureSource<uint8_t> source;
-    if (path == nullptr || *path == '\0' ||
-        !make_picture_source(pixels, pixel_step, nullptr, alpha_step, width, height, flip, swap,
-                             INT32_MAX, INT32_MAX, source))
-        return 0;
+namespace {
+
+bool write_yuv(const WriterCall& call, const PictureSource<uint8_t>& source) {
     const size_t pairs = (source.width + 1) / 2;
-    std::vector<uint8_t> data;
-    try {
-        data.resize(source.height * pairs * 4);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    std::vector<uint8_t> data(source.height * pairs * 4);
     YuvEncoder encoder;
     uint8_t* out = data.data();
     for (size_t row = 0; row < source.height; ++row) {
@@ -36,6 +23,11 @@ int write_yuv_image(IMAGE_WRITER_ARGUMENTS) {
         }
     }
     OutputFile file;
-    if (!file.open(path) || !file.write(data.data(), data.size())) return 0;
-    return file.finish() ? 1 : 0;
+    return file.open(call.path) && file.write(data.data(), data.size()) && file.finish();
+}
+
+} // namespace
+
+int write_yuv_image(IMAGE_WRITER_ARGUMENTS) {
+    return run_writer<uint8_t>(IMAGE_WRITER_CALL, {INT32_MAX, INT32_MAX, false}, write_yuv);
 }

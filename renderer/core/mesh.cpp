@@ -79,8 +79,8 @@ struct Builder {
 constexpr float two_pi = 6.28318530717958647692f;
 constexpr float pi = 3.14159265358979323846f;
 
+// Round shapes are built around the origin: their object space is centred on their `center`.
 void sphere(Builder& b, const ObjectSettings& o) {
-    const Vector3 center = vector_field(o, "center", {0, 0, 0});
     const float radius = number_field(o, "radius", 1);
     if (radius <= 0) fail(o, "radius must be positive");
     const int n = segments_field(o, 32);
@@ -89,7 +89,7 @@ void sphere(Builder& b, const ObjectSettings& o) {
         const float phi = u * two_pi, theta = (v - 0.5f) * pi;
         normal = {std::cos(theta) * std::cos(phi), std::sin(theta),
                   -std::cos(theta) * std::sin(phi)};
-        p = center + normal * radius;
+        p = normal * radius;
     });
 }
 
@@ -103,16 +103,18 @@ void quad(Builder& b, const ObjectSettings& o) {
     b.quad(c[0], c[1], c[2], c[3]);
 }
 
+// A plane's [width, depth].
+std::pair<float, float> plane_size(const ObjectSettings& o) {
+    if (!o.geometry.contains("size")) return {1, 1};
+    const json& s = o.geometry["size"];
+    if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number())
+        fail(o, "size: expected [width, depth]");
+    return {s[0].get<float>(), s[1].get<float>()};
+}
+
 void plane(Builder& b, const ObjectSettings& o) {
     const Vector3 center = vector_field(o, "center", {0, 0, 0});
-    float w = 1, d = 1;
-    if (o.geometry.contains("size")) {
-        const json& s = o.geometry["size"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number())
-            fail(o, "size: expected [width, depth]");
-        w = s[0].get<float>();
-        d = s[1].get<float>();
-    }
+    const auto [w, d] = plane_size(o);
     // In the xz plane facing +y; u along +x, v along -z.
     b.quad(center + Vector3{-w / 2, 0, d / 2}, center + Vector3{w / 2, 0, d / 2},
            center + Vector3{w / 2, 0, -d / 2}, center + Vector3{-w / 2, 0, -d / 2});
@@ -135,7 +137,6 @@ void box(Builder& b, const ObjectSettings& o) {
 }
 
 void cylinder(Builder& b, const ObjectSettings& o) {
-    const Vector3 center = vector_field(o, "center", {0, 0, 0});
     const float radius = number_field(o, "radius", 0.5f), height = number_field(o, "height", 1);
     if (radius <= 0 || height <= 0) fail(o, "radius and height must be positive");
     const int n = segments_field(o, 32);
@@ -143,19 +144,18 @@ void cylinder(Builder& b, const ObjectSettings& o) {
     b.grid(n, 1, [&](float u, float v, Vector3& p, Vector3& normal) {
         const float phi = u * two_pi;
         normal = {std::cos(phi), 0, -std::sin(phi)};
-        p = center + normal * radius + Vector3{0, (v - 0.5f) * height, 0};
+        p = normal * radius + Vector3{0, (v - 0.5f) * height, 0};
     });
     for (int side = 0; side < 2; ++side) {
         const float y = side ? height / 2 : -height / 2;
         const Vector3 n{0, side ? 1.0f : -1.0f, 0};
-        const unsigned hub = b.vertex(center + Vector3{0, y, 0}, n, 0.5f, 0.5f);
+        const unsigned hub = b.vertex(Vector3{0, y, 0}, n, 0.5f, 0.5f);
         const unsigned first = static_cast<unsigned>(b.mesh.positions.size());
         const int count = segments_field(o, 32);
         for (int i = 0; i <= count; ++i) {
             const float phi = float(i) / count * two_pi;
             const float cx = std::cos(phi), cz = -std::sin(phi);
-            b.vertex(center + Vector3{cx * radius, y, cz * radius}, n, 0.5f + cx / 2,
-                     0.5f - cz / 2);
+            b.vertex(Vector3{cx * radius, y, cz * radius}, n, 0.5f + cx / 2, 0.5f - cz / 2);
         }
         for (int i = 0; i < count; ++i) {
             if (side)
@@ -167,7 +167,6 @@ void cylinder(Builder& b, const ObjectSettings& o) {
 }
 
 void torus(Builder& b, const ObjectSettings& o) {
-    const Vector3 center = vector_field(o, "center", {0, 0, 0});
     const float major = number_field(o, "major_radius", 1),
                 minor = number_field(o, "minor_radius", 0.25f);
     if (major <= 0 || minor <= 0 || minor >= major)
@@ -178,7 +177,7 @@ void torus(Builder& b, const ObjectSettings& o) {
         const float phi = u * two_pi, theta = v * two_pi;
         const Vector3 ring{std::cos(phi), 0, -std::sin(phi)};
         normal = ring * std::cos(theta) + Vector3{0, std::sin(theta), 0};
-        p = center + ring * major + normal * minor;
+        p = ring * major + normal * minor;
     });
 }
 
@@ -261,6 +260,27 @@ Mesh build_mesh(const ObjectSettings& object) {
         b.mesh.spaces.push_back(std::move(space));
     }
     return b.mesh;
+}
+
+bool round_shape(const ObjectSettings& object) {
+    return object.shape == "sphere" || object.shape == "cylinder" || object.shape == "torus";
+}
+
+Vector3 shape_center(const ObjectSettings& object) {
+    return round_shape(object) ? vector_field(object, "center", {0, 0, 0}) : Vector3{0, 0, 0};
+}
+
+Vector3 surface_point(const ObjectSettings& o) {
+    if (o.shape == "sphere") return {0, number_field(o, "radius", 1), 0};
+    if (o.shape == "cylinder") return {0, number_field(o, "height", 1) / 2, 0};
+    if (o.shape == "torus")
+        return {number_field(o, "major_radius", 1), number_field(o, "minor_radius", 0.25f), 0};
+    if (o.shape == "quad") return vector_of(o, o.geometry["corners"][0], "corners");
+    if (o.shape == "box") return vector_field(o, "min", {-0.5f, -0.5f, -0.5f});
+    if (o.shape == "triangles") return vector_of(o, o.geometry["points"][0], "points");
+    // A plane's first corner, as it is built.
+    const auto [w, d] = plane_size(o);
+    return vector_field(o, "center", {0, 0, 0}) + Vector3{-w / 2, 0, d / 2};
 }
 
 Mesh transformed(const Mesh& mesh, const Transform& transform) {

@@ -22,6 +22,15 @@ enum { BUILT_IN_TEXTURE_SPACES = 2, MAX_TEXTURE_SPACES = 8 };
 // The object's mesh in object space; SceneError on bad shape fields.
 Mesh build_mesh(const ObjectSettings& object);
 
+// Round shapes (sphere, cylinder, torus) are built around the origin of their object space, which
+// lies at their `center`: the translation the object's transform starts with.
+Vector3 shape_center(const ObjectSettings& object);
+
+// A point on the shape's surface in its object space: a sphere's centre plus its radius along
+// +y, the top centre of a cylinder, the top of a torus's tube on +x, the first corner of the
+// others (a box's `min`). Call after build_mesh has checked the fields.
+Vector3 surface_point(const ObjectSettings& object);
+
 // The same mesh with positions and normals carried by a transform.
 Mesh transformed(const Mesh& mesh, const Transform& transform);
 

@@ -68,7 +68,8 @@ struct Object {
     ShaderInstance* volume = nullptr;
     unsigned label = 0;
     Transform object_to_internal, internal_to_object;
-    Mesh mesh; // internal space
+    Mesh mesh;                      // internal space
+    Vector3 surface_point{0, 0, 0}; // internal space; the init point of the shaders it uses
 };
 
 struct Texture {
@@ -82,8 +83,8 @@ struct HitData {
     int object = -1;
     unsigned primitive = 0;
     Vector3 spaces[MAX_TEXTURE_SPACES] = {}; // as many as the object has are filled
-    int lens_step = -1;           // the lens shader a top-level state runs, -1: none
-    const Light* light = nullptr; // light and shadow states
+    int lens_step = -1;                      // the lens shader a top-level state runs, -1: none
+    const Light* light = nullptr;            // light and shadow states
     Vector3 light_origin{0, 0, 0};
 };
 

@@ -90,11 +90,14 @@ void resolve_shader(Host& host, ShaderInstance& s,
             s.init = reinterpret_cast<InitFunction>(provided.init);
             s.exit = reinterpret_cast<ExitFunction>(provided.exit);
             s.library = "(test program)";
+            // Parsed once: every instance of the shader points into the same declarations.
             auto& own = host.declarations["(provided) " + name];
-            const nlohmann::json declaration = nlohmann::json::parse(provided.declaration);
-            own = std::make_unique<Declarations>(
-                Declarations::parse({{"shaders", {{name, declaration}}}}, "declaration of " + name,
-                                    host_generation, project_structs()));
+            if (!own) {
+                const nlohmann::json declaration = nlohmann::json::parse(provided.declaration);
+                own = std::make_unique<Declarations>(Declarations::parse(
+                    {{"shaders", {{name, declaration}}}}, "declaration of " + name, host_generation,
+                    project_structs()));
+            }
             s.declaration = own->shader(name);
             return;
         }

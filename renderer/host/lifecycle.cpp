@@ -21,6 +21,8 @@ std::vector<ShaderInstance*> first_instances(Host& host) {
 void instance_state(ShaderInstance& s, RenderState* state, HitData& data) {
     lifecycle_state(state, data);
     state->instance_tag = s.used_by_object;
+    if (const Object* object = current_host()->object(s.used_by_object))
+        state->point = object->surface_point;
     if (s.used_as_volume) state->volume_tag = s.tag;
     state->current_shader = &s.record;
 }

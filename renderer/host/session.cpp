@@ -1,5 +1,6 @@
 // The session: the host's data for one scene, the scene loaded into it step by step, and what
 // tests may read of it.
+#include <algorithm>
 #include <dlfcn.h>
 
 #include "loading.h"
@@ -166,9 +167,11 @@ void build_objects(Host& host) {
         auto o = std::make_unique<Object>();
         o->name = settings.name;
         o->label = settings.label;
-        o->object_to_internal = settings.object_to_world * host.world_to_internal;
+        o->object_to_internal =
+            translation(shape_center(settings)) * settings.object_to_world * host.world_to_internal;
         invert(o->object_to_internal, o->internal_to_object);
         o->mesh = transformed(build_mesh(settings), o->object_to_internal);
+        o->surface_point = o->object_to_internal.point(surface_point(settings));
         if (!settings.material.empty()) o->material = host.shaders_by_name.at(settings.material);
         if (!settings.volume.empty()) o->volume = host.shaders_by_name.at(settings.volume);
         o->tag = host.database.add(ItemKind::object, o.get(), o->name);
@@ -193,6 +196,61 @@ void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>&
 #if SHADER_INTERFACE_OLDER
         s.record.attachment_offset = s.block->attachment_offset();
 #endif
+    }
+}
+
+// The shader instances a parameter value names (textures, shaders, tags, attachments).
+void named_instances(Host& host, const DeclaredType& type, const nlohmann::json& value,
+                     std::vector<ShaderInstance*>& found) {
+    if (value.is_object() && value.contains("attach") && value["attach"].is_string()) {
+        named_instances(host, type, value["attach"], found);
+        return;
+    }
+    switch (type.kind) {
+    case DeclaredType::texture:
+    case DeclaredType::shader:
+    case DeclaredType::tag:
+        if (value.is_string()) {
+            auto named = host.shaders_by_name.find(value.get<std::string>());
+            if (named != host.shaders_by_name.end()) found.push_back(named->second);
+        }
+        break;
+    case DeclaredType::array:
+        if (value.is_array())
+            for (const nlohmann::json& element : value)
+                named_instances(host, *type.element, element, found);
+        break;
+    case DeclaredType::record:
+        for (const DeclaredField& f : type.fields)
+            if (value.is_object() && value.contains(f.name))
+                named_instances(host, *f.type, value[f.name], found);
+        break;
+    default:
+        break;
+    }
+}
+
+// An instance that an object's material or volume reaches through its parameters (a texture of a
+// layer, a texture of that texture) is used by that object too: the first such object gives the
+// state of its instance init.
+void mark_reached_instances(Host& host) {
+    for (const auto& object : host.objects) {
+        std::vector<ShaderInstance*> reached;
+        for (ShaderInstance* s : {object->material, object->volume})
+            if (s) reached.push_back(s);
+        for (size_t next = 0; next < reached.size(); ++next) {
+            const ShaderInstance& s = *reached[next];
+            const nlohmann::json& params = host.scene.shader(s.name)->params;
+            std::vector<ShaderInstance*> named;
+            for (const DeclaredField& p : s.declaration->parameters)
+                named_instances(host, *p.type,
+                                params.contains(p.name) ? params[p.name] : p.default_value, named);
+            for (ShaderInstance* n : named)
+                if (std::find(reached.begin(), reached.end(), n) == reached.end())
+                    reached.push_back(n);
+        }
+        for (ShaderInstance* s : reached)
+            if (!s->used_by_object) s->used_by_object = object->tag;
     }
 }
 
@@ -301,6 +359,7 @@ void Session::load(const Scene& scene) {
     build_objects(host);
     fill_parameter_blocks(host, library_places);
     check_texture_spaces(host);
+    mark_reached_instances(host);
     fill_camera_and_options(host);
     prepare_threads(host);
     assign_roles(host);

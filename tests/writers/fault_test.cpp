@@ -1,5 +1,5 @@
-// Writers facing a folder they may not write, a full disk and a name too long for the system:
-// result 0, the messages the writers give, and the previous file as it was.
+// Writers facing a folder they may not write, a full disk, a name too long for the system and
+// memory that runs out: result 0, the messages the writers give, and the previous file as it was.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "allocation_limit.h"
 #include "image_writer.h"
 #include "test_support.h"
 
@@ -137,6 +138,45 @@ TEST(WriterFaults, FullDiskKeepsThePreviousFile) {
     }
 }
 
+// The file-size signal at its default would end the process in the middle of the file; a handler
+// of the program's own still gets it. The child adds to the writer's result what it found.
+constexpr int signal_not_restored = 10;
+constexpr int handler_called = 20;
+volatile sig_atomic_t size_signals = 0;
+
+TEST(WriterFaults, FileSizeLimitWithTheSignalInForce) {
+    auto count_signal = [](int) { size_signals = size_signals + 1; };
+    const struct {
+        const char* what;
+        void (*disposition)(int);
+        int outcome;
+    } dispositions[] = {{"default", SIG_DFL, 0}, {"handler", count_signal, handler_called}};
+    for (const auto& d : dispositions) {
+        for (const FaultCase& c : fault_cases) {
+            ScratchFolder folder;
+            const std::string target = folder.file(std::string("old") + c.extension);
+            write_file(target, previous_content);
+            const ChildOutcome outcome = in_child(
+                [&] {
+                    const int result = write_picture(c, target, 64);
+                    struct sigaction after = {};
+                    sigaction(SIGXFSZ, nullptr, &after);
+                    if (after.sa_handler != d.disposition) return result + signal_not_restored;
+                    return size_signals != 0 ? result + handler_called : result;
+                },
+                [&] {
+                    std::signal(SIGXFSZ, d.disposition);
+                    const rlimit limit{1000, 1000};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                });
+            EXPECT_EQ(outcome.result, d.outcome) << c.name << ", " << d.what;
+            EXPECT_EQ(read_file(target), previous_content) << c.name << ", " << d.what;
+            EXPECT_EQ(folder.names(), std::vector<std::string>{std::string("old") + c.extension})
+                << c.name << ", " << d.what;
+        }
+    }
+}
+
 TEST(WriterFaults, DeviceThatIsFull) {
     for (const FaultCase& c : fault_cases) {
         if (c.writer == write_pic_image) continue; // it would write /dev/full.pic
@@ -197,6 +237,38 @@ TEST(WriterFaults, AFolderInThePlaceOfTheFileStays) {
     ASSERT_EQ(stat(target.c_str(), &kept), 0);
     EXPECT_TRUE(S_ISDIR(kept.st_mode));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.bmp"});
+}
+
+TEST(WriterFaults, MemoryRunningOutWritesNothing) {
+    // A row of this many pixels needs more memory than the process is given at once.
+    constexpr int width = 40000;
+    constexpr size_t largest_block = 64 * 1024;
+    const std::vector<uint8_t> pixels8(width * 3, 100), alpha8(width, 200);
+    const std::vector<uint16_t> pixels16(width * 3, 1000), alpha16(width, 2000);
+    for (const FaultCase& c : fault_cases) {
+        ScratchFolder folder;
+        const std::string target = folder.file(std::string("old") + c.extension);
+        write_file(target, previous_content);
+        const void* pixels = c.wide ? (const void*)pixels16.data() : (const void*)pixels8.data();
+        const void* alpha = c.wide ? (const void*)alpha16.data() : (const void*)alpha8.data();
+        const int option = c.writer == write_jpeg_image ? 90 : 1;
+        auto write = [&](const std::string& path) {
+            return c.writer(path.c_str(), "", 1.0f, pixels, 3, alpha, 1, width, 1, option, 0, 0);
+        };
+        int result = -1;
+        try {
+            const AllocationLimit limit(largest_block);
+            result = write(target);
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << c.name << ": std::bad_alloc escaped";
+        }
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_EQ(read_file(target), previous_content) << c.name;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{std::string("old") + c.extension})
+            << c.name;
+        // Given the memory, the same picture is written.
+        EXPECT_EQ(write(folder.file(std::string("new") + c.extension)), 1) << c.name;
+    }
 }
 
 } // namespace

@@ -105,6 +105,43 @@ std::vector<uint8_t> distinct_pixels(size_t count) {
     return row;
 }
 
+// One compressed row of r, g, b pixels as the writer puts it after its header.
+Bytes compressed_row(ImageWriter writer, const char* name, const std::vector<uint8_t>& row,
+                     size_t header_size) {
+    ScratchFolder folder;
+    const int width = int(row.size() / 3);
+    if (writer(folder.file(name).c_str(), "", 1.0f, row.data(), 3, nullptr, 1, width, 1, 1, 0, 0) !=
+        1)
+        return {};
+    return tail(read_file(folder.file(name)), header_size);
+}
+
+// Rows of distinct pixels around the packet limit of 128, and the raw packets they split into.
+struct LiteralCase {
+    size_t width;
+    std::vector<size_t> packets;
+};
+const LiteralCase literal_cases[] = {
+    {127, {127}}, {128, {128}}, {129, {128, 1}}, {300, {128, 128, 44}}};
+
+// The raw packets of PIC and TGA: a count byte (pixels - 1), then the pixels, b, g, r for TGA.
+Bytes literal_packets(const std::vector<uint8_t>& row, const std::vector<size_t>& packets,
+                      bool bgr) {
+    Bytes out;
+    size_t pixel = 0;
+    for (size_t count : packets) {
+        out.push_back(uint8_t(count - 1));
+        for (size_t end = pixel + count; pixel < end; ++pixel) {
+            const uint8_t* p = &row[3 * pixel];
+            if (bgr)
+                out.insert(out.end(), {p[2], p[1], p[0]});
+            else
+                out.insert(out.end(), p, p + 3);
+        }
+    }
+    return out;
+}
+
 TEST(PicLayout, MixedRunLengthPackets) {
     const std::vector<uint8_t> different = distinct_pixels(129);
     Bytes literal_128 = {127};
@@ -119,14 +156,8 @@ TEST(PicLayout, MixedRunLengthPackets) {
         {"129 different", different, literal_128},
         {"A B C D D", row_of({A, B, C, D, D}), {2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 129, 10, 11, 12}},
     };
-    ScratchFolder folder;
-    for (const MixedCase& c : cases) {
-        const int width = int(c.row.size() / 3);
-        ASSERT_EQ(write_pic_image(folder.file("m.pic").c_str(), "", 1.0f, c.row.data(), 3, nullptr,
-                                  1, width, 1, 1, 0, 0),
-                  1);
-        EXPECT_EQ(tail(read_file(folder.file("m.pic")), 108), c.expected) << c.what;
-    }
+    for (const MixedCase& c : cases)
+        EXPECT_EQ(compressed_row(write_pic_image, "m.pic", c.row, 108), c.expected) << c.what;
 }
 
 TEST(PicLayout, UncompressedRowsTopFirst) {
@@ -172,13 +203,25 @@ TEST(TgaLayout, RunAndRawPackets) {
         {"A B B C D", row_of({A, B, B, C, D}), {0, 3, 2, 1, 129, 6, 5, 4, 1, 9, 8, 7, 12, 11, 10}},
         {"one", row_of({A}), {0, 3, 2, 1}},
     };
-    ScratchFolder folder;
-    for (const MixedCase& c : cases) {
-        const int width = int(c.row.size() / 3);
-        ASSERT_EQ(write_tga_image(folder.file("r.tga").c_str(), "", 1.0f, c.row.data(), 3, nullptr,
-                                  1, width, 1, 1, 0, 0),
-                  1);
-        EXPECT_EQ(tail(read_file(folder.file("r.tga")), 18), c.expected) << c.what;
+    for (const MixedCase& c : cases)
+        EXPECT_EQ(compressed_row(write_tga_image, "r.tga", c.row, 18), c.expected) << c.what;
+}
+
+// PIC and TGA alike.
+TEST(RunLengthLayout, DistinctPixelsSplitAt128) {
+    const struct {
+        ImageWriter writer;
+        const char* name;
+        size_t header_size;
+        bool bgr;
+    } writers[] = {{write_pic_image, "d.pic", 108, false}, {write_tga_image, "d.tga", 18, true}};
+    for (const auto& w : writers) {
+        for (const LiteralCase& c : literal_cases) {
+            const std::vector<uint8_t> row = distinct_pixels(c.width);
+            EXPECT_EQ(compressed_row(w.writer, w.name, row, w.header_size),
+                      literal_packets(row, c.packets, w.bgr))
+                << w.name << ", " << c.width;
+        }
     }
 }
 
@@ -235,6 +278,36 @@ TEST(SgiLayout, LongLiteralsSplitAt126) {
     EXPECT_EQ(out[0], 0x80 + 126);
     EXPECT_EQ(out[127], 0x80 + 72);
     EXPECT_EQ(Bytes(out.end() - 5, out.end()), (Bytes{1, 198, 1, 199, 0}));
+}
+
+TEST(SgiLayout, DistinctValuesSplitAt126) {
+    // The literal packets, then the last two values as repeats of one each, then the end item.
+    const struct {
+        size_t count;
+        std::vector<size_t> literals;
+    } cases[] = {{127, {125}}, {128, {126}}, {129, {126, 1}}, {300, {126, 126, 46}}};
+    for (const auto& c : cases) {
+        std::vector<uint16_t> values;
+        for (size_t i = 0; i < c.count; ++i)
+            values.push_back(uint16_t(1000 + 7 * i));
+        std::vector<uint16_t> expected;
+        size_t next = 0;
+        for (size_t length : c.literals) {
+            expected.push_back(uint16_t(0x80 + length));
+            expected.insert(expected.end(), values.begin() + std::ptrdiff_t(next),
+                            values.begin() + std::ptrdiff_t(next + length));
+            next += length;
+        }
+        expected.insert(expected.end(), {1, values[c.count - 2], 1, values[c.count - 1], 0});
+        ASSERT_EQ(next, c.count - 2);
+        // Two-byte items, big-endian.
+        Bytes out(2 * (2 * c.count + 2));
+        out.resize(2 * rle_compact(values.data(), 2, out.data(), 2, c.count));
+        Bytes expected_bytes;
+        for (uint16_t item : expected)
+            expected_bytes.insert(expected_bytes.end(), {uint8_t(item >> 8), uint8_t(item)});
+        EXPECT_EQ(out, expected_bytes) << c.count;
+    }
 }
 
 TEST(SgiLayout, HeaderAndRunLengthTables) {
@@ -377,12 +450,15 @@ TEST(YuvLayout, StudioRangeGroups) {
 
 TEST(YuvLayout, OddWidthRepeatsTheLastPixel) {
     ScratchFolder folder;
-    const std::vector<uint8_t> pixels = row_of({A, B, C, A, B, C});
+    const Pixel white{255, 255, 255}, black{0, 0, 0}, red{255, 0, 0};
+    const std::vector<uint8_t> pixels = row_of({white, black, red, white, black, red});
     ASSERT_EQ(write_yuv_image(folder.file("o.yuv").c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1,
                               3, 2, 0, 0, 0),
               1);
-    const Bytes file = read_file(folder.file("o.yuv"));
-    ASSERT_EQ(file.size(), 16u);
+    // Each row ends with the pair (red, red): red's luma 81 as Y0 and Y1 (82 where the carried
+    // remainder lifts it). The second row's chroma takes a quarter of the first row's last red.
+    EXPECT_EQ(read_file(folder.file("o.yuv")),
+              (Bytes{128, 235, 128, 16, 99, 81, 211, 81, 119, 235, 156, 16, 99, 82, 212, 81}));
 }
 
 // ---- TIFF and JPEG ---------------------------------------------------------------------------

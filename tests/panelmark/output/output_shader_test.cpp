@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <dlfcn.h>
 #include <limits>
@@ -477,6 +478,8 @@ TEST_F(OutputShaders, ZpictopicClampsInBothBranches) {
         {-5, 0, 3.0f, 2.0f, {0, 0, 0}},
         {100, 100, 3.0f, 3.0f, {100, 100, 100}},
         {400, -100, 1.0f, 3.0f, {0, 255, 150}}, // depth 0 gets the far grey, clamped
+        // Greys at the int limits, taken in single precision: scale -2^31, offset 2^32.
+        {INT_MAX, INT_MIN, 1.0f, 3.0f, {0, 255, 0}},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "KX_Puddles.h"
-#include "fixtures.h"
+#include "shading_fixtures.h"
 
 extern "C" int Puddles(Color* result, RenderState* state, PuddlesParams* params);
 extern "C" void Puddles_init(RenderState* state, PuddlesParams* params, int* init_request);

@@ -2,7 +2,7 @@
 // chosen point, masked layering and the bump basis.
 #include <cmath>
 
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "bump_basis.h"
 #include "masked_textures.h"
 #include "refraction_helpers.h"

@@ -1,7 +1,7 @@
 // The base point, spot and directional lights.
 #include <cmath>
 
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "lights.h"
 
 namespace {

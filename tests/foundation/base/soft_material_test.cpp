@@ -1,5 +1,5 @@
 // The base material shader, its photon shader and its shadow name.
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "material.h"
 
 namespace {

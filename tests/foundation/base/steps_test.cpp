@@ -1,7 +1,7 @@
 // The material pipeline steps, run against both generations' builds.
 #include <cmath>
 
-#include "fixtures.h"
+#include "shading_fixtures.h"
 #include "material.h"
 
 namespace {
