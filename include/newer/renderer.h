@@ -13,6 +13,14 @@ typedef void* RendererLock;
 #define RENDERER_FUNCTION extern "C"
 #endif
 
+// Parameter blocks of the base shaders the table names (foundation/base/).
+struct DisplaceParams;
+struct StaticBlurParams;
+struct EnvSphereParams;
+struct FogParams;
+struct LayeredFogParams;
+struct DofParams;
+
 #define PLAIN(result, name, ...) RENDERER_FUNCTION result name(__VA_ARGS__);
 #define NO_PARAMS(result, name) RENDERER_FUNCTION result name();
 #define MESSAGE(name)                                                                              \
@@ -24,6 +32,10 @@ typedef void* RendererLock;
 
 // Names the base library of the host provides besides those the binding forwards.
 RENDERER_FUNCTION double mi_blong_specular(double exponent, RenderState* state, Vector3* dir);
+
+// The samples of the host's base lens.
+RENDERER_FUNCTION int mi_sample(double* result, int* counter, RenderState* state, int dimension,
+                                int* count);
 
 // Photon and irradiance functions of the host, called by its base material.
 RENDERER_FUNCTION int mi_compute_irradiance(Color* result, RenderState* state);

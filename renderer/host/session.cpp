@@ -126,12 +126,14 @@ void name_shader_instances(Host& host) {
 }
 
 void load_textures(Host& host) {
-    for (const auto& [name, file] : host.scene.textures) {
+    for (const TextureSettings& settings : host.scene.textures) {
         auto t = std::make_unique<Texture>();
-        t->name = name;
+        t->name = settings.name;
+        t->solid = settings.solid;
         std::string error;
-        if (!t->image.load(file, error)) fail("texture \"" + name + "\": " + error);
-        t->tag = host.database.add(ItemKind::texture, t.get(), name);
+        if (!t->solid && !t->image.load(settings.file, error))
+            fail("texture \"" + settings.name + "\": " + error);
+        t->tag = host.database.add(ItemKind::texture, t.get(), t->name);
         host.textures.push_back(std::move(t));
     }
 }

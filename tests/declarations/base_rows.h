@@ -7,6 +7,10 @@
 
 #include "color_shaders.h"
 #include "declaration_table.h"
+#include "depth_of_field.h"
+#include "displacement.h"
+#include "environment.h"
+#include "fog.h"
 
 // The base rows of the given file, then the generation's own.
 template <size_t N>
@@ -19,12 +23,24 @@ std::vector<DeclarationRow> with_base_rows(const char* file, const DeclarationRo
         SHADER_ROW(file, "soft_color", TexturePlacement, TEXTURE_PLACEMENT_FIELDS(FIELD_PLACE)),
         SHADER_ROW(file, "soft_vertex_color_alpha2", SoftVertexColorAlpha2Params,
                    NAMED_FIELD(alpha_space)),
+        RECORD_ROW("displace_layer", DisplaceLayer, DISPLACE_LAYER_FIELDS),
+        RECORD_ROW("env_layer", EnvLayer, ENV_LAYER_FIELDS),
+        SHADER_ROW(file, "soft_displace", DisplaceParams, DISPLACE_PARAMS_FIELDS(FIELD_PLACE)),
+        SHADER_ROW(file, "soft_staticblur", StaticBlurParams,
+                   STATIC_BLUR_PARAMS_FIELDS(FIELD_PLACE)),
+        SHADER_ROW(file, "soft_env_sphere", EnvSphereParams,
+                   ENV_SPHERE_PARAMS_FIELDS(FIELD_PLACE)),
+        SHADER_ROW(file, "soft_fog", FogParams, FOG_PARAMS_FIELDS(FIELD_PLACE)),
+        SHADER_ROW(file, "soft_layered_fog", LayeredFogParams,
+                   LAYERED_FOG_PARAMS_FIELDS(FIELD_PLACE)),
     };
     for (const char* material : {"soft_material", "soft_material_photon", "soft_shadow"})
         rows.push_back(
             SHADER_ROW(file, material, MaterialParams, MATERIAL_PARAMS_FIELDS(FIELD_PLACE)));
     for (const char* light : {"soft_point", "soft_spot", "soft_infinite"})
         rows.push_back(SHADER_ROW(file, light, LightParams, LIGHT_PARAMS_FIELDS(FIELD_PLACE)));
+    for (const char* lens : {"soft_dof", "lens_depth_of_field"})
+        rows.push_back(SHADER_ROW(file, lens, DofParams, DOF_PARAMS_FIELDS(FIELD_PLACE)));
     rows.insert(rows.end(), own, own + N);
     return rows;
 }
@@ -38,6 +54,10 @@ inline std::vector<DefaultRow> with_base_defaults(const char* file,
         {nullptr, "texture_layer", "blend", 1},
         {nullptr, "placement", "u_repeat", 1},
         {nullptr, "placement", "v_max", 1},
+        {nullptr, "displace_layer", "weight", 1},
+        {nullptr, "env_layer", "weight", 1},
+        {file, "soft_fog", "color", {1, 1, 1, 1}},
+        {file, "soft_layered_fog", "far_limit", 1e30},
     };
     rows.insert(rows.end(), own);
     return rows;

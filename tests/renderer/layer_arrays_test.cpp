@@ -1,12 +1,15 @@
-// The shared layer records of the base displacement and environment shaders, and the pointer slot,
-// laid out and filled in the generation this file is compiled for (it is built once per
-// generation): offsets as the C structs have them, elements where the array's rule finds them.
+// The shared layer records of the base displacement and environment shaders (with the shaders'
+// own structs), and the pointer slot, laid out and filled in the generation this file is compiled
+// for (it is built once per generation): offsets as the C structs have them, elements where the
+// array's rule finds them.
 #include <cstddef>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "accessors.h"
 #include "declarations.h"
+#include "displacement.h"
+#include "environment.h"
 
 using namespace stand_in;
 
@@ -18,24 +21,6 @@ constexpr Generation generation = Generation::newer;
 constexpr Generation generation = Generation::older;
 #endif
 
-struct DisplaceLayer {
-    Tag texture;
-    int space;
-    int value_source;
-    float weight;
-};
-struct DisplaceParams {
-    ParamArray<DisplaceLayer> layers;
-};
-struct EnvLayer {
-    Tag texture;
-    int weight_source;
-    float weight;
-};
-struct EnvSphereParams {
-    float rotation;
-    ParamArray<EnvLayer> layers;
-};
 // A slot an init fills with an address, between two 32-bit fields.
 struct Slotted {
     int before;

@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"texture spaces", R"({"generation": "newer",
                      "objects": [{"shape": "sphere", "texture_spaces": [{"from": "world"}]}]})",
                  "texture_spaces[0].from: expected \"uv\" or \"object\""},
+        BadScene{"solid texture",
+                 R"({"generation": "newer", "textures": {"t": {"solid": "marble"}}})",
+                 "texture \"t\".solid: expected \"noise\" or \"ramp\""},
         BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"}),
     [](const auto& info) {
         std::string name = info.param.what;
@@ -465,4 +468,41 @@ TEST(NewerServices, WithoutASceneTracesFindNothing) {
     Vector3 mirror;
     mi_reflection_dir(&mirror, &state); // needs no scene
     EXPECT_FLOAT_EQ(mirror.z, 1);
+}
+
+// The host's own base lens: mi_sample gives it its four samples of the disc, and the states it
+// traces carry unit directions although it hands over unnormalised ones.
+namespace {
+std::vector<float> traced_direction_lengths;
+int measuring_material(Color* result, RenderState* state, void*) {
+    traced_direction_lengths.push_back(length(state->direction));
+    *result = Color{1, 0.5f, 0.25f, 1};
+    return 1;
+}
+} // namespace
+
+TEST(NewerServices, TheBaseLensTracesFourUnitRays) {
+    traced_direction_lengths.clear();
+    Session session;
+    session.provide_shader("measure", provided(measuring_material));
+    session.load(scene(R"({
+      "generation": "newer", "camera": {"resolution": [1, 1]}, "options": {"threads": 1},
+      "shaders": {"m": {"shader": "measure"},
+                  "lens": {"shader": "soft_dof",
+                           "params": {"focus_z": -3, "aperture_radius": 0.5}}},
+      "objects": [{"name": "card", "shape": "quad", "material": "m",
+                   "corners": [[-9, -9, -5], [9, -9, -5], [9, 9, -5], [-9, 9, -5]]}],
+      "lens": ["lens"]
+    })"));
+    session.init();
+    session.render(1);
+    session.exit();
+    ASSERT_EQ(traced_direction_lengths.size(), 4u);
+    for (float l : traced_direction_lengths)
+        EXPECT_NEAR(l, 1, 1e-6);
+    Color pixel{};
+    ASSERT_TRUE(session.buffers().color.get(0, 0, pixel));
+    EXPECT_NEAR(pixel.r, 1, 1e-6);
+    EXPECT_NEAR(pixel.g, 0.5f, 1e-6);
+    EXPECT_NEAR(pixel.b, 0.25f, 1e-6);
 }

@@ -42,7 +42,7 @@ int trace_eye(RenderState* state, Vector3 origin, Vector3 d, Color* result) {
 void reset_ink_scene() {
     reset_fake_host();
     ink_scene = InkScene();
-    fake_host.eye = trace_eye;
+    fake_host.eye_scene = trace_eye;
 }
 
 RenderState eye_state(float raster_x, float raster_y) {

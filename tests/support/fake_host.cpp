@@ -1,6 +1,7 @@
 // The fake renderer host; built once per generation, like the code under test.
 #include "fake_host.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -234,22 +235,6 @@ int mi_photon_transparent(Color* energy, RenderState* state) {
     return photon("photon_transparent", energy, state, nullptr);
 }
 
-// ---- eye rays ----
-
-int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* direction) {
-    record("trace_eye", state, direction);
-    if (fake_host.eye) return fake_host.eye(state, *origin, *direction, result);
-    *result = Color{0, 0, 0, 0};
-    state->instance_tag = 0;
-    state->distance = 0;
-    return 0;
-}
-
-// Camera space is the internal space here.
-void mi_vector_to_camera(RenderState*, Vector3* out, Vector3* in) {
-    *out = *in;
-}
-
 #if SHADER_INTERFACE_OLDER
 // ---- random numbers, threads and memory ----
 
@@ -324,6 +309,57 @@ void* mi_phen_eval(RenderState*, void*) {
 }
 #endif
 
+// ---- transforms, samples and eye traces of the base environment, fogs and lens ----
+
+void mi_vector_to_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_to_world", state, in);
+    *out = fake_host.vector_to_world(*in);
+}
+void mi_point_to_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_to_world", state, in);
+    *out = fake_host.vector_to_world(*in) + fake_host.world_offset;
+}
+void mi_point_to_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_to_camera", state, in);
+    *out = *in;
+}
+void mi_vector_to_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_to_camera", state, in);
+    *out = *in;
+}
+void mi_point_from_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_from_camera", state, in);
+    *out = *in;
+}
+void mi_vector_from_camera(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_from_camera", state, in);
+    *out = *in;
+}
+
+int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
+    RendererCall& call = record("sample", state);
+    call.scalar_a = static_cast<float>(*count);
+    call.scalar_b = static_cast<float>(dimension);
+    if (*counter >= static_cast<int>(fake_host.samples.size())) return 0;
+    const std::vector<double>& sample = fake_host.samples[*counter];
+    for (int d = 0; d < dimension; ++d)
+        result[d] = d < static_cast<int>(sample.size()) ? sample[d] : 0;
+    ++*counter;
+    return 1;
+}
+
+int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* direction) {
+    RendererCall& call = record("trace_eye", state, direction);
+    call.origin = *origin;
+    call.color = *result; // what the result held before the trace
+    if (fake_host.eye_scene) return fake_host.eye_scene(state, *origin, *direction, result);
+    const size_t traces = static_cast<size_t>(fake_host.count("trace_eye"));
+    const FakeHost::EyeTrace& answer =
+        fake_host.eye_traces[std::min(traces, fake_host.eye_traces.size()) - 1];
+    *result = answer.color;
+    return answer.result;
+}
+
 // ---- frame buffers of an output pass ----
 
 namespace {
@@ -334,42 +370,37 @@ long pixel_index(FrameBuffer buffer, FakeBuffer which, int x, int y) {
         return -1;
     return long(y) * fake_host.frame_width + x;
 }
-} // namespace
 
-// A failed read hands back a value that must not be taken for a pixel's.
-int mi_img_get_color(FrameBuffer buffer, Color* color, int x, int y) {
-    const long i = pixel_index(buffer, fake_color_buffer, x, y);
+// A pixel of one buffer; a failed read hands back a value that must not be taken for a pixel's.
+template <class T>
+int read_pixel(FrameBuffer buffer, FakeBuffer which, int x, int y, const std::vector<T>& values,
+               T failed, T* out) {
+    const long i = pixel_index(buffer, which, x, y);
     if (fake_host.reads_fail || i < 0) {
-        *color = Color{0.7f, 0.7f, 0.7f, 0.7f};
+        *out = failed;
         return 0;
     }
-    *color = fake_host.colors[size_t(i)];
+    *out = values[size_t(i)];
     return 1;
+}
+} // namespace
+
+int mi_img_get_color(FrameBuffer buffer, Color* color, int x, int y) {
+    return read_pixel(buffer, fake_color_buffer, x, y, fake_host.colors,
+                      Color{0.7f, 0.7f, 0.7f, 0.7f}, color);
+}
+
+int mi_img_get_depth(FrameBuffer buffer, float* depth, int x, int y) {
+    return read_pixel(buffer, fake_depth_buffer, x, y, fake_host.depths, 0.7f, depth);
+}
+
+int mi_img_get_label(FrameBuffer buffer, unsigned* label, int x, int y) {
+    return read_pixel(buffer, fake_label_buffer, x, y, fake_host.labels, 7u, label);
 }
 
 int mi_img_put_color(FrameBuffer buffer, Color* color, int x, int y) {
     const long i = pixel_index(buffer, fake_color_buffer, x, y);
     if (i < 0) return 0;
     fake_host.colors[size_t(i)] = *color;
-    return 1;
-}
-
-int mi_img_get_depth(FrameBuffer buffer, float* depth, int x, int y) {
-    const long i = pixel_index(buffer, fake_depth_buffer, x, y);
-    if (fake_host.reads_fail || i < 0) {
-        *depth = 0.7f;
-        return 0;
-    }
-    *depth = fake_host.depths[size_t(i)];
-    return 1;
-}
-
-int mi_img_get_label(FrameBuffer buffer, unsigned* label, int x, int y) {
-    const long i = pixel_index(buffer, fake_label_buffer, x, y);
-    if (fake_host.reads_fail || i < 0) {
-        *label = 7;
-        return 0;
-    }
-    *label = fake_host.labels[size_t(i)];
     return 1;
 }

@@ -27,6 +27,7 @@ struct RendererCall {
     int refraction_depth;
     float scalar_a, scalar_b; // indices, transparency or exponent handed over
     Color color;              // energy or filter handed over
+    Vector3 origin;           // an eye trace's origin
 };
 
 // The frame buffers of an output pass: colour, depth and label, row 0 at the bottom.
@@ -67,9 +68,22 @@ struct FAKE_HOST_EXPORT FakeHost {
     Color segment_filter = {1, 1, 1, 1};
     Color irradiance = {0, 0, 0, 0};
 
-    // Eye rays of a lens shader: answer(state, origin, direction, colour out) -> hit, writing the
-    // hit into the state as the renderer does; without an answer nothing is hit.
-    std::function<int(RenderState*, Vector3, Vector3, Color*)> eye;
+    // Transforms: internal space to world space (camera space is internal space).
+    std::function<Vector3(Vector3)> vector_to_world = [](Vector3 v) { return v; };
+    Vector3 world_offset = {0, 0, 0}; // added to points taken to world space
+
+    // Samples of mi_sample, in order; each sample's dimensions.
+    std::vector<std::vector<double>> samples;
+    // Eye traces: each gets the next answer of the list (the last one repeats).
+    struct EyeTrace {
+        int result;
+        Color color;
+    };
+    std::vector<EyeTrace> eye_traces = {{1, {0, 0, 0, 0}}};
+
+    // Or a scene for the eye traces of a lens shader: answer(state, origin, direction, colour
+    // out) -> hit, writing the hit into the state as the renderer does; used when set.
+    std::function<int(RenderState*, Vector3, Vector3, Color*)> eye_scene;
 
     // Older generation: the numbers mi_random hands out in turn (then 0.5), the thread count and
     // the running thread's number, and the renderer's memory blocks: how many were asked for,

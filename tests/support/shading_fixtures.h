@@ -158,6 +158,55 @@ class MaterialBlock {
 #endif
 };
 
+// A block with one array parameter laid out as the renderer lays it out (as in MaterialBlock):
+// older, the elements follow the fixed part, counted from the in-place slot, which holds junk;
+// newer, the array points at them.
+template <class Params, class Element> class ArrayBlock {
+  public:
+    Params fixed{};
+    std::vector<Element> elements;
+
+    explicit ArrayBlock(ParamArray<Element> Params::*array) : array_(array) {}
+
+    Params* build() {
+        ParamArray<Element>& head = fixed.*array_;
+        head.count = static_cast<int>(elements.size());
+#if SHADER_INTERFACE_OLDER
+        const size_t slot = static_cast<size_t>(reinterpret_cast<char*>(head.storage) -
+                                                reinterpret_cast<char*>(&fixed));
+        const size_t steps = (sizeof(Params) - slot + sizeof(Element) - 1) / sizeof(Element);
+        head.start = static_cast<int>(steps);
+        const size_t first = slot + steps * sizeof(Element);
+        const size_t end = first + elements.size() * sizeof(Element);
+        bytes_.assign((end + 15) / 16, {});
+        char* base = reinterpret_cast<char*>(bytes_.data());
+        std::memcpy(base, &fixed, sizeof(Params));
+        std::memset(base + slot, 0x5a, sizeof(Element));
+        if (!elements.empty())
+            std::memcpy(base + first, elements.data(), elements.size() * sizeof(Element));
+        return reinterpret_cast<Params*>(base);
+#else
+        storage_ = elements;
+        head.start = 0;
+        head.storage = storage_.data();
+        built_ = fixed;
+        return &built_;
+#endif
+    }
+
+  private:
+    ParamArray<Element> Params::*array_;
+#if SHADER_INTERFACE_OLDER
+    struct alignas(16) Chunk {
+        unsigned char b[16];
+    };
+    std::vector<Chunk> bytes_;
+#else
+    std::vector<Element> storage_;
+    Params built_{};
+#endif
+};
+
 inline TextureLayer layer_of(Tag texture) {
     TextureLayer layer{};
     layer.texture = texture;

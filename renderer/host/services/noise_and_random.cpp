@@ -78,6 +78,20 @@ Real mi_spline(Real t, int n, float* values) {
     return static_cast<Real>(catmull_rom(t, n, values));
 }
 
+// ---- samples, both generations (the newer for its base lens) ----
+
+int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
+    record_call("mi_sample", state, dimension, count ? *count : 1);
+    const int wanted = count ? *count : 1;
+    if (!counter || *counter >= wanted) return 0;
+    // Stratified in the first dimension, random in the others.
+    Random& random = thread_random();
+    for (int d = 0; d < dimension; ++d)
+        result[d] = d == 0 ? (*counter + random.uniform()) / wanted : random.uniform();
+    ++*counter;
+    return 1;
+}
+
 #if SHADER_INTERFACE_NEWER
 
 // ---- random numbers ----
@@ -93,7 +107,7 @@ void mi_srand48(long seed) {
 }
 
 #else
-// ---- random numbers and samples ----
+// ---- random numbers ----
 
 float mi_random() {
     return static_cast<float>(thread_random().uniform());
@@ -108,15 +122,4 @@ void mi_srandom(int seed) {
     thread_random().seed(static_cast<uint64_t>(seed));
 }
 
-int mi_sample(double* result, int* counter, RenderState* state, int dimension, int* count) {
-    record_call("mi_sample", state, dimension, count ? *count : 1);
-    const int wanted = count ? *count : 1;
-    if (!counter || *counter >= wanted) return 0;
-    // Stratified in the first dimension, random in the others.
-    Random& random = thread_random();
-    for (int d = 0; d < dimension; ++d)
-        result[d] = d == 0 ? (*counter + random.uniform()) / wanted : random.uniform();
-    ++*counter;
-    return 1;
-}
 #endif

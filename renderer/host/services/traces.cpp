@@ -46,7 +46,8 @@ int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* di
     const HitData* caller = data_of(state);
     RenderState child;
     HitData data;
-    inherit(&child, data, state, RAY_EYE, *origin, *direction);
+    // States carry unit directions; a lens may hand over any length.
+    inherit(&child, data, state, RAY_EYE, *origin, normalized(*direction));
     int answer;
     if (caller && caller->lens_step >= 0 &&
         caller->lens_step + 1 < static_cast<int>(host.lens.size()) &&
