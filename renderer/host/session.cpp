@@ -34,6 +34,22 @@ class SceneNames : public NameResolver {
         error = "no " + std::string(kind == "tag" ? "item" : kind) + " named \"" + name + "\"";
         return 0;
     }
+    // Relative to the scene file's folder. Besides a file that exists, a base name that the
+    // shader completes (a frame number and an extension: hair for hair.12.kxh) is taken when a
+    // file in its folder begins with it and a dot.
+    std::string file_path(const std::string& given, std::string& error) override {
+        std::filesystem::path path = given;
+        if (path.is_relative()) path = std::filesystem::absolute(host_.scene.directory / path);
+        path = path.lexically_normal();
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored)) return path.string();
+        const std::string name = path.filename().string();
+        const std::string base = name.substr(0, name.find('.')) + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ignored))
+            if (entry.path().filename().string().rfind(base, 0) == 0) return path.string();
+        error = "no file \"" + path.string() + "\" (nor one beginning with \"" + base + "\")";
+        return {};
+    }
     Tag string_tag(const std::string& text) override {
         host_.strings.push_back(std::make_unique<std::string>(text));
         return host_.database.add(ItemKind::string, host_.strings.back()->data());
