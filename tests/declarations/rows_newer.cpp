@@ -7,8 +7,13 @@
 #include "KX_Anisotropic.h"
 #include "KX_ChooseLight.h"
 #include "KX_DriveRefraction.h"
+#include "KX_FractTxt.h"
+#include "KX_InterTxt.h"
 #include "KX_NewLambert.h"
+#include "KX_ProxyTxt.h"
+#include "KX_PsychoTxt.h"
 #include "KX_ReflectionMultiPass.h"
+#include "KX_SportBalls.h"
 #include "KX_ThinFilm.h"
 #include "output_params.h"
 #include "shape_textures.h"
@@ -27,6 +32,16 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(placement) MULTI_RECT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("panelmark.json", "MultiTria", MultiTriaParams,
                NAMED_FIELD(placement) MULTI_TRIA_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("panelmark.json", "FractTxt", FractTxtParams,
+               NAMED_FIELD(placement) FRACT_TXT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("panelmark.json", "InterTxt", InterTxtParams,
+               NAMED_FIELD(placement) INTER_TXT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("panelmark.json", "ProxyTxt", ProxyTxtParams,
+               NAMED_FIELD(placement) PROXY_TXT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("panelmark.json", "PsychoTxt", PsychoTxtParams,
+               NAMED_FIELD(placement) PSYCHO_TXT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("panelmark.json", "KX_SportBalls", SportBallsParams,
+               NAMED_FIELD(placement) SPORT_BALLS_FIELDS(FIELD_PLACE)),
     SHADER_ROW("panelmark.json", "MultiFormat", MultiFormatParams,
                MULTI_FORMAT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("panelmark.json", "ShowHide", ShowHideParams, SHOW_HIDE_FIELDS(FIELD_PLACE)),
@@ -54,6 +69,10 @@ const std::vector<DeclarationRow>& declaration_rows() {
 const std::vector<DefaultRow>& default_rows() {
     static const std::vector<DefaultRow> rows = with_base_defaults(
         "base_newer.json", {
+                               {"panelmark.json", "FractTxt", "zoom", 1},
+                               {"panelmark.json", "FractTxt", "threshold", 4},
+                               {"panelmark.json", "InterTxt", "color_b", {1, 1, 1, 1}},
+                               {"panelmark.json", "PsychoTxt", "smoothness", 1},
                                {"stuffbox.json", "Anisotropic", "gain", 1},
                                {"stuffbox.json", "ThinFilm", "film_strength", 1},
                                {"stuffbox.json", "ChooseLight", "ambient_tint", {1, 1, 1, 1}},

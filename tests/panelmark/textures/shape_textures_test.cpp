@@ -1,58 +1,16 @@
 // The shape textures as the renderer meets them: libpanelmark.so loaded beside a host module that
 // carries the placement, handed that module, each shader found by name and called with a state.
 // Coverages are worked out by hand from the shapes' formulas.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "loaded_panelmark.h"
 #include "shape_textures.h"
-#include "fake_host.h"
 
 namespace {
-
-typedef int (*SetModuleHandle)(void*);
-
-struct Loaded {
-    void* host = nullptr;
-    void* panelmark = nullptr;
-};
-
-Loaded& loaded() {
-    static Loaded libraries = [] {
-        Loaded l;
-        l.host = dlopen(FAKE_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(l.host, nullptr) << dlerror();
-        l.panelmark = dlopen(PANELMARK_PATH, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(l.panelmark, nullptr) << dlerror();
-        if (l.host == nullptr || l.panelmark == nullptr) return l;
-        auto set_handle =
-            reinterpret_cast<SetModuleHandle>(dlsym(l.panelmark, "DLL_SetModuleHandle"));
-        EXPECT_NE(set_handle, nullptr);
-        if (set_handle != nullptr) set_handle(l.host);
-        return l;
-    }();
-    return libraries;
-}
-
-template <class Params> using Shader = int (*)(Color*, RenderState*, Params*);
-template <class Params> using Init = void (*)(RenderState*, Params*, int*);
-template <class Params> using Exit = void (*)(RenderState*, Params*);
-
-template <class F> F find(const std::string& name) {
-    void* address = loaded().panelmark ? dlsym(loaded().panelmark, name.c_str()) : nullptr;
-    EXPECT_NE(address, nullptr) << name;
-    return reinterpret_cast<F>(address);
-}
-
-TexturePlacement tiled_once() {
-    TexturePlacement p{};
-    p.u_repeat = p.v_repeat = 1;
-    p.u_max = p.v_max = 1;
-    return p;
-}
 
 template <class Params> Params block() {
     Params p{};
