@@ -2,7 +2,9 @@
 #include "base_rows.h"
 
 #include "KX_Ink.h"
+#include "KX_MultiPatinae.h"
 #include "KX_Puddles.h"
+#include "KX_TurboTxt.h"
 
 const stand_in::Generation rows_generation = stand_in::Generation::older;
 
@@ -16,6 +18,10 @@ const DeclarationRow own_rows[] = {
     SHADER_ROW("skinworks.json", "inkTexture", InkTextureParams,
                NAMED_FIELD(placement) NAMED_FIELD(hatch_count) NAMED_FIELD(hatch_u)
                    NAMED_FIELD(hatch_v) NAMED_FIELD(keep_lens_settings)),
+    SHADER_ROW("skinworks.json", "MultiPatinae", MultiPatinaeParams,
+               NAMED_FIELD(material) MULTI_PATINAE_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "TurboTxt", TurboTxtParams,
+               NAMED_FIELD(placement) TURBO_TXT_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {

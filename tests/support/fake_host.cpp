@@ -116,6 +116,15 @@ int mi_sample_light(Color* color, Vector3* direction, float* cosine, RenderState
     return 1;
 }
 
+#if SHADER_INTERFACE_OLDER
+float mi_blinn_specular(Vector3* to_light, Vector3* to_viewer, Vector3*, float exponent, float) {
+    RendererCall& call = record("blinn", nullptr, to_light);
+    call.scalar_a = exponent;
+    call.origin = *to_viewer; // the second direction handed over
+    return fake_host.blinn;
+}
+#endif
+
 Scalar mi_phong_specular(Scalar exponent, RenderState* state, Vector3* direction) {
     record("phong", state, direction).scalar_a = static_cast<float>(exponent);
     return fake_host.phong;

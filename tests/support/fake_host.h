@@ -62,7 +62,7 @@ struct FAKE_HOST_EXPORT FakeHost {
     };
     std::map<Tag, ArrivingLight> arriving_lights;
     std::vector<Tag> traced_lights;
-    float blinn = 0;
+    float blinn = 0; // both generations' mi_blinn_specular
 
     // Object space is the internal space shifted by this; vectors are alike in both.
     Vector3 object_offset = {0, 0, 0};
