@@ -1,6 +1,7 @@
 // The older generation's table: Skinworks' shaders after the base rows.
 #include "base_rows.h"
 
+#include "KX_Ink.h"
 #include "KX_MultiPatinae.h"
 #include "KX_Puddles.h"
 #include "KX_TurboTxt.h"
@@ -11,6 +12,12 @@ const stand_in::Generation rows_generation = stand_in::Generation::older;
 const DeclarationRow own_rows[] = {
     SHADER_ROW("skinworks.json", "Puddles", PuddlesParams,
                NAMED_FIELD(material) PUDDLES_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "inkCamera", InkCameraParams,
+               NAMED_FIELD(leading_slot_a) NAMED_FIELD(leading_slot_b)
+                   INK_CAMERA_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "inkTexture", InkTextureParams,
+               NAMED_FIELD(placement) NAMED_FIELD(hatch_count) NAMED_FIELD(hatch_u)
+                   NAMED_FIELD(hatch_v) NAMED_FIELD(keep_lens_settings)),
     SHADER_ROW("skinworks.json", "MultiPatinae", MultiPatinaeParams,
                NAMED_FIELD(material) MULTI_PATINAE_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "TurboTxt", TurboTxtParams,

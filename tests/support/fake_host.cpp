@@ -244,6 +244,36 @@ int mi_photon_transparent(Color* energy, RenderState* state) {
     return photon("photon_transparent", energy, state, nullptr);
 }
 
+#if SHADER_INTERFACE_OLDER
+// ---- random numbers, threads and memory ----
+
+float mi_random() {
+    const size_t k = static_cast<size_t>(fake_host.random_drawn++);
+    return k < fake_host.random_values.size() ? fake_host.random_values[k] : 0.5f;
+}
+
+int mi_par_nthreads() {
+    return fake_host.threads;
+}
+
+int mi_par_localvpu() {
+    return fake_host.thread_number;
+}
+
+void* mi_mem_int_allocate(const char*, int, int size) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    if (fake_host.allocations++ == fake_host.allocation_to_fail || size < 0) return nullptr;
+    ++fake_host.live_blocks;
+    return std::calloc(1, static_cast<size_t>(size));
+}
+
+void mi_mem_int_release(const char*, int, void* block) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    if (block) --fake_host.live_blocks;
+    std::free(block);
+}
+#endif
+
 // ---- messages ----
 
 namespace {
@@ -381,6 +411,7 @@ int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* di
     RendererCall& call = record("trace_eye", state, direction);
     call.origin = *origin;
     call.color = *result; // what the result held before the trace
+    if (fake_host.eye_scene) return fake_host.eye_scene(state, *origin, *direction, result);
     const size_t traces = static_cast<size_t>(fake_host.count("trace_eye"));
     const FakeHost::EyeTrace& answer =
         fake_host.eye_traces[std::min(traces, fake_host.eye_traces.size()) - 1];

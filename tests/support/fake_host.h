@@ -102,6 +102,18 @@ struct FAKE_HOST_EXPORT FakeHost {
     };
     std::vector<EyeTrace> eye_traces = {{1, {0, 0, 0, 0}}};
 
+    // Or a scene for the eye traces of a lens shader: answer(state, origin, direction, colour
+    // out) -> hit, writing the hit into the state as the renderer does; used when set.
+    std::function<int(RenderState*, Vector3, Vector3, Color*)> eye_scene;
+
+    // Older generation: the numbers mi_random hands out in turn (then 0.5), the thread count and
+    // the running thread's number, and the renderer's memory blocks: how many were asked for,
+    // which one fails (-1: none) and how many are live.
+    std::vector<float> random_values;
+    int random_drawn = 0;
+    int threads = 1, thread_number = 0;
+    int allocations = 0, allocation_to_fail = -1, live_blocks = 0;
+
     // Photons.
     int scatter_kind = 0;
     bool transmission_found = true;

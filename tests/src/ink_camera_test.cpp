@@ -1,0 +1,446 @@
+// inkCamera against the fake renderer: the parameter clamps, the frame offset, the edge tests on
+// two quads, the paper step, the line width, the hatch test and the exchange codes of each trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "ink_scene.h"
+
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+const Color ink_colour{0.1f, 0.2f, 0.3f, 1}, paper_colour{0.9f, 0.8f, 0.7f, 1};
+
+// Ink parameters that draw nothing until a test switches a part on.
+InkCameraParams plain_params() {
+    InkCameraParams p{};
+    p.samples = 8;
+    p.line_width = 2;
+    p.ink_color = ink_colour;
+    p.paper_color = paper_colour;
+    p.hatch_count = 4;
+    p.noise_octaves = 1;
+    p.bright_low = 0;
+    p.bright_high = 1;
+    return p;
+}
+
+class InkCameraTest : public ::testing::Test {
+  protected:
+    InkCameraParams params = plain_params();
+
+    void SetUp() override { reset_ink_scene(); }
+    void TearDown() override {
+        if (initialised_) {
+            inkCamera_exit(nullptr, &params);
+            inkCamera_exit(nullptr, nullptr);
+        }
+        EXPECT_EQ(fake_host.live_blocks, 0);
+    }
+
+    void init() {
+        RenderState state = eye_state(0, 0);
+        int request = 0;
+        inkCamera_init(&state, nullptr, &request);
+        EXPECT_EQ(request, 1);
+        inkCamera_init(&state, &params, &request);
+        initialised_ = true;
+    }
+
+    Color shade(float x, float y, int* answer = nullptr) {
+        RenderState state = eye_state(x, y);
+        Color result{-1, -1, -1, -1};
+        const int a = inkCamera(&result, &state, &params);
+        if (answer) *answer = a;
+        return result;
+    }
+
+    // The ring radius of the main ring: the distance of its first ray from the centre.
+    float main_ring_radius(float x, float y) const {
+        const RecordedTrace& first_ring_ray = ink_scene.traces[ink_scene.traces.size() - params.samples];
+        return std::hypot(first_ring_ray.raster_x - x, first_ring_ray.raster_y - y);
+    }
+
+  private:
+    bool initialised_ = false;
+};
+
+void expect_colour(const Color& actual, const Color& expected) {
+    EXPECT_FLOAT_EQ(actual.r, expected.r);
+    EXPECT_FLOAT_EQ(actual.g, expected.g);
+    EXPECT_FLOAT_EQ(actual.b, expected.b);
+}
+
+// Two quads meeting at raster x = 32: each given by what a ray sees on it.
+std::function<FakeHit(float, float)> two_quads(FakeHit left, FakeHit right) {
+    return [=](float x, float) { return x < 32 ? left : right; };
+}
+
+FakeHit quad(Tag instance, double distance, Vector3 normal, Color colour) {
+    FakeHit h;
+    h.instance = instance;
+    h.distance = distance;
+    h.normal = normal;
+    h.colour = colour;
+    return h;
+}
+
+TEST(InkCameraParams, TheCopyIsClamped) {
+    struct Case {
+        const char* what;
+        std::function<void(InkCameraParams&)> set;
+        std::function<float(const InkCameraSettings&)> get;
+        float expected;
+    };
+    const Case cases[] = {
+        {"negative threshold", [](auto& p) { p.depth_threshold = -1; },
+         [](auto& c) { return c.depth_threshold; }, 0},
+        {"NaN threshold", [](auto& p) { p.normal_threshold = nan; },
+         [](auto& c) { return c.normal_threshold; }, 0},
+        {"threshold kept", [](auto& p) { p.color_threshold = 0.3f; },
+         [](auto& c) { return c.color_threshold; }, 0.3f},
+        {"samples 0", [](auto& p) { p.samples = 0; }, [](auto& c) { return c.samples; }, 1},
+        {"samples -5", [](auto& p) { p.samples = -5; }, [](auto& c) { return c.samples; }, 1},
+        {"samples 2", [](auto& p) { p.samples = 2; }, [](auto& c) { return c.samples; }, 2},
+        {"octaves 0", [](auto& p) { p.noise_octaves = 0; },
+         [](auto& c) { return c.noise_octaves; }, 1},
+        {"line width 0", [](auto& p) { p.line_width = 0; },
+         [](auto& c) { return c.line_width; }, 0.01f},
+        {"line width 0.01", [](auto& p) { p.line_width = 0.01f; },
+         [](auto& c) { return c.line_width; }, 0.01f},
+        {"quick radius NaN", [](auto& p) { p.quick_radius = nan; },
+         [](auto& c) { return c.quick_radius; }, 0.01f},
+        {"hatch count 0", [](auto& p) { p.hatch_count = 0; },
+         [](auto& c) { return c.hatch_count; }, 1},
+        {"hatch count 3", [](auto& p) { p.hatch_count = 3; },
+         [](auto& c) { return c.hatch_count; }, 3},
+        {"bright low below 0", [](auto& p) { p.bright_low = -0.5f; },
+         [](auto& c) { return c.bright_low; }, 0},
+        {"bright high above 1", [](auto& p) { p.bright_high = 1.5f; },
+         [](auto& c) { return c.bright_high; }, 1},
+        {"bright high below bright low",
+         [](auto& p) {
+             p.bright_low = 0.6f;
+             p.bright_high = 0.2f;
+         },
+         [](auto& c) { return c.bright_high; }, 0.6f},
+    };
+    for (const Case& c : cases) {
+        InkCameraParams p = plain_params();
+        c.set(p);
+        RenderState state = eye_state(0, 0);
+        EXPECT_FLOAT_EQ(c.get(copy_ink_camera_params(&state, &p)), c.expected) << c.what;
+    }
+}
+
+TEST_F(InkCameraTest, FrameOffsetIsTheLastOfFrameNumberDraws) {
+    fake_host.random_values = {0.25f, 0.5f, 0.6f, 0.7f};
+    ink_scene.camera.frame_number = 3;
+    init();
+    EXPECT_FLOAT_EQ(ink_frame_offset, 0.6f);
+    EXPECT_EQ(fake_host.random_drawn, 3);
+
+    inkCamera_exit(nullptr, &params);
+    inkCamera_exit(nullptr, nullptr);
+    fake_host.random_drawn = 0;
+    ink_scene.camera.frame_number = 0;
+    init();
+    EXPECT_FLOAT_EQ(ink_frame_offset, 0);
+    EXPECT_EQ(fake_host.random_drawn, 0);
+}
+
+// Each edge kind on two quads that differ in that one property; the sample sits on the left quad
+// with its ring reaching over the seam.
+TEST_F(InkCameraTest, EachEdgeTestOnTwoQuads) {
+    const Color grey{0.5f, 0.5f, 0.5f, 1}, white{1, 1, 1, 1};
+    const FakeHit base = quad(1, 5, {0, 0, 1}, grey);
+    struct Case {
+        const char* what;
+        FakeHit right;
+        int InkCameraParams::*test;
+    };
+    const Case cases[] = {
+        {"depth", quad(1, 6, {0, 0, 1}, grey), &InkCameraParams::depth_test},
+        {"object", quad(2, 5, {0, 0, 1}, grey), &InkCameraParams::object_test},
+        {"normal", quad(1, 5, {0, 1, 0}, grey), &InkCameraParams::normal_test},
+        {"intensity", quad(1, 5, {0, 0, 1}, white), &InkCameraParams::color_test},
+    };
+    params.edges = 1;
+    params.use_paper_color = 1;
+    params.depth_threshold = params.normal_threshold = params.color_threshold = 0.4f;
+    init();
+    for (const Case& c : cases) {
+        ink_scene.sees = two_quads(base, c.right);
+        for (const Case& other : cases)
+            params.*other.test = 0;
+        expect_colour(shade(31.5f, 32), paper_colour);
+        params.*c.test = 1;
+        SCOPED_TRACE(c.what);
+        expect_colour(shade(31.5f, 32), ink_colour);
+        expect_colour(shade(20, 32), paper_colour); // the whole ring on one quad
+    }
+}
+
+TEST_F(InkCameraTest, TheNormalTestNeverFiresWhenARayMissed) {
+    FakeHit nothing;
+    ink_scene.sees = two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), nothing);
+    params.edges = 1;
+    params.normal_test = 1;
+    params.normal_threshold = 0.5f;
+    params.use_paper_color = 1;
+    init();
+    expect_colour(shade(31.5f, 32), paper_colour);
+    // The same sample with the depth test: the missed rays lie 100000 away.
+    params.depth_test = 1;
+    params.depth_threshold = 1000;
+    expect_colour(shade(31.5f, 32), ink_colour);
+}
+
+TEST_F(InkCameraTest, ObjectsSmallerThanTheRingGetNoOutline) {
+    // Only the centre ray hits.
+    ink_scene.sees = [](float x, float y) {
+        return std::hypot(x - 32, y - 32) < 0.5f ? quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}) : FakeHit{};
+    };
+    params.edges = params.depth_test = 1;
+    params.depth_threshold = 1;
+    params.use_paper_color = 1;
+    params.quick_samples = 4;
+    params.quick_radius = 1;
+    init();
+    expect_colour(shade(32, 32), paper_colour);
+    params.quick_edges = 1; // the quick ring tests ray by ray and sees the silhouette
+    expect_colour(shade(32, 32), ink_colour);
+}
+
+TEST_F(InkCameraTest, PaperColourPaperTextureOrTheRenderedColour) {
+    const Color rendered{0.3f, 0.6f, 0.9f, 1}, texel{0.2f, 0.4f, 0.1f, 1};
+    ink_scene.sees = [&](float, float) { return quad(1, 5, {0, 0, 1}, rendered); };
+    fake_host.texture = [&](Tag, Vector3, Color* c) {
+        *c = texel;
+        return 1;
+    };
+    params.edges = params.depth_test = 1;
+    params.depth_threshold = 1;
+    params.paper_texture = 7;
+    init();
+    int answer = 0;
+    expect_colour(shade(16, 48, &answer), rendered);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(fake_host.count("lookup"), 0);
+
+    params.use_paper_texture = 1;
+    expect_colour(shade(16, 48), texel);
+    ASSERT_EQ(fake_host.count("lookup"), 1);
+    EXPECT_FLOAT_EQ(fake_host.first("lookup")->direction.x, 0.25f); // the paper coordinate
+    EXPECT_FLOAT_EQ(fake_host.first("lookup")->direction.y, 0.75f);
+
+    params.use_paper_color = 1; // wins over the texture
+    expect_colour(shade(16, 48), paper_colour);
+    EXPECT_EQ(fake_host.count("lookup"), 1);
+}
+
+TEST_F(InkCameraTest, WithEdgesAndHatchingOffEverySampleIsPaper) {
+    ink_scene.sees = two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), FakeHit{});
+    params.depth_test = params.object_test = params.normal_test = params.color_test = 1;
+    params.use_paper_color = 1;
+    init();
+    expect_colour(shade(31.5f, 32), paper_colour);
+}
+
+// Ring radius = line width times darkness, the darkness from the mapped brightness.
+TEST_F(InkCameraTest, LinesWidenWhereTheImageIsDark) {
+    struct Case {
+        const char* what;
+        float intensity, bright_low, bright_high;
+        float radius;
+    };
+    const Case cases[] = {
+        {"black", 0, 0, 1, 2},
+        {"mid grey", 0.5f, 0, 1, 1},
+        {"white gives darkness 0.01", 1, 0, 1, 0.02f},
+        {"bright high below bright low: constant", 0.9f, 0.6f, 0.2f, 0.8f},
+        {"bright high below bright low, black", 0, 0.6f, 0.2f, 0.8f},
+    };
+    init();
+    for (const Case& c : cases) {
+        const float i = c.intensity;
+        ink_scene.sees = [=](float, float) { return quad(1, 5, {0, 0, 1}, {i, i, i, 1}); };
+        params.bright_low = c.bright_low;
+        params.bright_high = c.bright_high;
+        ink_scene.traces.clear();
+        shade(32, 32);
+        EXPECT_NEAR(main_ring_radius(32, 32), c.radius, 1e-4) << c.what;
+    }
+}
+
+// A surface whose hatch-grid u changes by 0.1 per pixel, with 4 lines: at full darkness the
+// width limit is step / (2 line_width) = 0.0625, so a 2-pixel line thins to 2 / (0.1 / 0.0625).
+TEST_F(InkCameraTest, HatchAdaptThinsLinesWhereTheyCrowd) {
+    InkTextureParams probe{};
+    probe.placement.u_repeat = probe.placement.v_repeat = 1;
+    probe.placement.u_max = probe.placement.v_max = 1;
+    probe.hatch_count = 4;
+    probe.hatch_u = 1;
+    probe.keep_lens_settings = 1;
+    ink_scene.probe = &probe;
+    ink_scene.sees = [](float x, float y) {
+        FakeHit h = quad(1, 5, {0, 0, 1}, {0, 0, 0, 1});
+        h.textured = true;
+        h.texture_coord = {0.5f + 0.1f * (x - 32), 0.5f + 0.001f * (y - 32), 0};
+        return h;
+    };
+    params.hatching = params.hatch_u = params.hatch_adapt = 1;
+    params.fixed_paper = 1;
+    init();
+    shade(32, 32);
+    EXPECT_NEAR(main_ring_radius(32, 32), 1.25f, 1e-3);
+    params.hatch_adapt = 0;
+    ink_scene.traces.clear();
+    shade(32, 32);
+    EXPECT_NEAR(main_ring_radius(32, 32), 2, 1e-4);
+}
+
+// 4 lines over u = raster x / 64: lines at raster x 0, 16, 32, 48.
+class InkHatchTest : public InkCameraTest {
+  protected:
+    InkTextureParams probe{};
+    void SetUp() override {
+        InkCameraTest::SetUp();
+        probe.placement.u_repeat = probe.placement.v_repeat = 1;
+        probe.placement.u_max = probe.placement.v_max = 1;
+        probe.hatch_count = 4;
+        probe.hatch_u = 1;
+        ink_scene.probe = &probe;
+        ink_scene.sees = [](float x, float y) {
+            FakeHit h = quad(1, 5, {0, 0, 1}, {0, 0, 0, 1});
+            h.textured = true;
+            h.texture_coord = {x / 64, y / 64, 0};
+            return h;
+        };
+        params.hatching = 1;
+        params.fixed_paper = 1;
+        params.use_paper_color = 1;
+        params.hatch_count = 9; // replaced by the probe's settings on the centre ray
+    }
+};
+
+TEST_F(InkHatchTest, InkWhereTheRingCrossesALine) {
+    init();
+    expect_colour(shade(15.5f, 40), ink_colour);
+    expect_colour(shade(8, 40), paper_colour);
+    expect_colour(shade(0.5f, 40), ink_colour); // the line at u = 0, through the wrap
+    // v lines only on the probe: the u line at x 16 is no longer drawn, the v line at y 48 is.
+    probe.hatch_u = 0;
+    probe.hatch_v = 1;
+    expect_colour(shade(15.5f, 40), paper_colour);
+    expect_colour(shade(8, 47.5f), ink_colour);
+}
+
+TEST_F(InkHatchTest, ExchangeCodesBeforeAndAfterEachTrace) {
+    params.hatch_adapt = 1;
+    params.wobble = 1;
+    params.edges = params.quick_edges = 1;
+    params.quick_samples = 2;
+    params.samples = 3;
+    init();
+    ink_scene.sees = [base = ink_scene.sees](float x, float y) {
+        FakeHit h = base(x, y);
+        h.textured = x > 16.2f; // the left side carries no probe
+        return h;
+    };
+    shade(16.4f, 40);
+    // Centre, 4 density rays, 8 direction rays, 2 quick rays, 3 main rays.
+    ASSERT_EQ(ink_scene.traces.size(), 18u);
+    EXPECT_EQ(ink_scene.traces[0].code_before, INK_LOAD_SETTINGS);
+    EXPECT_EQ(ink_scene.traces[0].code_after, INK_CELLS_VALID);
+    for (size_t k = 1; k < ink_scene.traces.size(); ++k) {
+        const RecordedTrace& t = ink_scene.traces[k];
+        EXPECT_EQ(t.code_before, INK_NO_CELLS) << k;
+        EXPECT_EQ(t.code_after, t.raster_x > 16.2f ? INK_CELLS_VALID : INK_NO_CELLS) << k;
+    }
+    const InkExchangeEntry* exchange = ink_exchange_entry();
+    ASSERT_NE(exchange, nullptr);
+    EXPECT_EQ(exchange->hatch_count, 4); // the probe's
+}
+
+TEST_F(InkHatchTest, NoHatchWhereTheCentreMissed) {
+    ink_scene.sees = [base = ink_scene.sees](float x, float y) {
+        return x < 16 ? base(x, y) : FakeHit{};
+    };
+    init();
+    expect_colour(shade(16.5f, 40), paper_colour);
+}
+
+TEST_F(InkCameraTest, RaysStartWhereTheLensWasEntered) {
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    params.hatching = params.hatch_adapt = params.wobble = 1;
+    init();
+    RenderState state = eye_state(20, 20);
+    state.origin = {0.5f, -1, 2};
+    Color result;
+    inkCamera(&result, &state, &params);
+    ASSERT_GT(ink_scene.traces.size(), 13u);
+    for (const RecordedTrace& t : ink_scene.traces) {
+        EXPECT_FLOAT_EQ(t.origin.x, 0.5f);
+        EXPECT_FLOAT_EQ(t.origin.y, -1);
+        EXPECT_FLOAT_EQ(t.origin.z, 2);
+    }
+}
+
+// Each instance's ring gets a store large enough, whichever instance was initialised last.
+TEST_F(InkCameraTest, TwoInstancesEachGetTheirWholeRing) {
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    params.samples = 16;
+    init();
+    InkCameraParams small = plain_params();
+    small.samples = 4;
+    RenderState state = eye_state(0, 0);
+    int request = 0;
+    inkCamera_init(&state, &small, &request);
+    shade(32, 32);
+    EXPECT_EQ(ink_scene.traces.size(), 17u);
+    inkCamera_exit(nullptr, &small);
+}
+
+TEST_F(InkCameraTest, ARingNeverOutgrowsItsStore) {
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    params.samples = 4;
+    init();
+    params.samples = 12; // as an attached parameter may evaluate during rendering
+    shade(32, 32);
+    EXPECT_EQ(ink_scene.traces.size(), 5u);
+}
+
+TEST_F(InkCameraTest, FailedAllocationsLeaveTheShaderReturningZero) {
+    ink_scene.sees = [](float, float) { return quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}); };
+    for (int failing = 0; failing < 3; ++failing) { // exchange, store table, a thread's store
+        reset_ink_scene();
+        fake_host.threads = 2;
+        fake_host.allocation_to_fail = failing;
+        init();
+        EXPECT_EQ(error_count(), 1u) << failing;
+        int answer = -1;
+        shade(32, 32, &answer);
+        EXPECT_EQ(answer, 0) << failing;
+        EXPECT_TRUE(ink_scene.traces.empty()) << failing;
+        inkCamera_exit(nullptr, &params);
+        inkCamera_exit(nullptr, nullptr);
+        EXPECT_EQ(fake_host.live_blocks, 0) << failing;
+    }
+}
+
+TEST_F(InkCameraTest, AThreadOutsideTheTablesIsRefused) {
+    fake_host.threads = 2;
+    init();
+    fake_host.thread_number = 0x10001; // index 1
+    EXPECT_NE(ink_exchange_entry(), nullptr);
+    fake_host.thread_number = 2;
+    EXPECT_EQ(ink_exchange_entry(), nullptr);
+    int answer = -1;
+    shade(32, 32, &answer);
+    EXPECT_EQ(answer, 0);
+}
+
+} // namespace
