@@ -53,6 +53,10 @@ inline void add_scaled_rgba(Color* c, const Color& add, float f) {
 inline void multiply_rgb(Color* c, const Color& by, float f = 1) {
     c->r *= f * by.r, c->g *= f * by.g, c->b *= f * by.b;
 }
+// c.rgb plus f times a.rgb times b.rgb: a colour lit by a light's colour.
+inline void add_product_rgb(Color* c, const Color& a, const Color& b, float f) {
+    c->r += f * a.r * b.r, c->g += f * a.g * b.g, c->b += f * a.b * b.b;
+}
 inline void clamp_rgb(Color* c, float low, float high) {
     c->r = std::clamp(c->r, low, high);
     c->g = std::clamp(c->g, low, high);

@@ -4,6 +4,12 @@
 
 #include "base_rows.h"
 
+#include "KX_Anisotropic.h"
+#include "KX_ChooseLight.h"
+#include "KX_DriveRefraction.h"
+#include "KX_NewLambert.h"
+#include "KX_ReflectionMultiPass.h"
+#include "KX_ThinFilm.h"
 #include "output_params.h"
 #include "shape_textures.h"
 
@@ -25,6 +31,19 @@ const DeclarationRow own_rows[] = {
                MULTI_FORMAT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("panelmark.json", "ShowHide", ShowHideParams, SHOW_HIDE_FIELDS(FIELD_PLACE)),
     SHADER_ROW("panelmark.json", "Zpictopic", ZpictopicParams, ZPICTOPIC_FIELDS(FIELD_PLACE)),
+    // Stuffbox
+    SHADER_ROW("stuffbox.json", "Anisotropic", AnisotropicParams,
+               NAMED_FIELD(material) ANISOTROPIC_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "ThinFilm", ThinFilmParams,
+               NAMED_FIELD(material) THIN_FILM_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "ChooseLight", ChooseLightParams,
+               NAMED_FIELD(material) CHOOSE_LIGHT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "NewLambert", NewLambertParams,
+               NAMED_FIELD(material) NEW_LAMBERT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "RefMat", RefMatParams,
+               NAMED_FIELD(material) REF_MAT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "driveRefraction", DriveRefractionParams,
+               NAMED_FIELD(material) DRIVE_REFRACTION_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {
@@ -33,7 +52,15 @@ const std::vector<DeclarationRow>& declaration_rows() {
 }
 
 const std::vector<DefaultRow>& default_rows() {
-    static const std::vector<DefaultRow> rows = with_base_defaults("base_newer.json", {});
+    static const std::vector<DefaultRow> rows = with_base_defaults(
+        "base_newer.json", {
+                               {"stuffbox.json", "Anisotropic", "gain", 1},
+                               {"stuffbox.json", "ThinFilm", "film_strength", 1},
+                               {"stuffbox.json", "ChooseLight", "ambient_tint", {1, 1, 1, 1}},
+                               {"stuffbox.json", "NewLambert", "diffuse_scale", 1},
+                               {"stuffbox.json", "RefMat", "refraction_weight", 1},
+                               {"stuffbox.json", "RefMat", "reflection_weight", 1},
+                           });
     return rows;
 }
 
@@ -44,4 +71,14 @@ TEST(Declarations, ShowHideLabelsAreIntegers) {
     const stand_in::DeclaredField* labels = declarations.shader("ShowHide")->parameter("labels");
     ASSERT_NE(labels, nullptr);
     EXPECT_EQ(labels->type->element->name, "integer");
+}
+
+// ChooseLight's instance init stores its flag array's address in a slot the scene leaves null.
+TEST(Declarations, ChooseLightFlagsSlotHoldsAnAddress) {
+    const stand_in::Declarations declarations = stand_in::Declarations::load(
+        stand_in::project_declarations_folder() / "stuffbox.json", rows_generation);
+    const stand_in::DeclaredField* flags =
+        declarations.shader("ChooseLight")->parameter("light_flags");
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(flags->type->name, "pointer");
 }

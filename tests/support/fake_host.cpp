@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "renderer.h"
 #include "vector_arithmetic.h"
@@ -259,10 +260,54 @@ KEPT_MESSAGE(mi_error)
 
 // ---- spaces, texture sizes, attached parameters ----
 
-// Object space is the internal space here.
+// Object space is the internal space shifted; vectors are alike in both.
 void mi_point_to_object(RenderState*, Vector3* out, Vector3* in) {
+    *out = *in + fake_host.object_offset;
+}
+
+void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
     *out = *in;
 }
+
+// ---- lights, noise and memory ----
+
+int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState* state,
+                   Tag light) {
+    record("trace_light", state).scalar_a = static_cast<float>(light);
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    fake_host.traced_lights.push_back(light);
+    auto found = fake_host.arriving_lights.find(light);
+    if (found == fake_host.arriving_lights.end()) return 0;
+    *color = found->second.color;
+    *direction = found->second.direction;
+    *cosine = found->second.cosine;
+    return 1;
+}
+
+#if SHADER_INTERFACE_NEWER
+double mi_blinn_specular(double exponent, RenderState* state, Vector3* direction) {
+    record("blinn", state, direction).scalar_a = static_cast<float>(exponent);
+    return fake_host.blinn;
+}
+
+double mi_noise_3d(Vector3* p) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    fake_host.noise_points.push_back(*p);
+    return fake_host.noise(*p);
+}
+
+void* mi_mem_allocate(int size) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    ++fake_host.blocks_allocated;
+    return std::calloc(1, static_cast<size_t>(size));
+}
+
+void mi_mem_release(void* block) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    ++fake_host.blocks_released;
+    std::free(block);
+}
+#endif
 
 int mi_texture_info(Tag, int* width, int* height, void**) {
     *width = fake_host.texture_width;

@@ -53,6 +53,27 @@ struct FAKE_HOST_EXPORT FakeHost {
     float light_cosine = 1;
     float phong = 0, blong = 0;
 
+    // Lights as mi_trace_light finds them, by tag; a tag not here sends no light. Every light
+    // asked for is recorded, in order.
+    struct ArrivingLight {
+        Color color = {1, 1, 1, 1};
+        Vector3 direction = {0, 0, 1}; // towards the light
+        float cosine = 1;
+    };
+    std::map<Tag, ArrivingLight> arriving_lights;
+    std::vector<Tag> traced_lights;
+    float blinn = 0;
+
+    // Object space is the internal space shifted by this; vectors are alike in both.
+    Vector3 object_offset = {0, 0, 0};
+
+    // mi_noise_3d: the answer for each point, and the points asked for.
+    std::function<double(Vector3)> noise = [](Vector3) { return 0.5; };
+    std::vector<Vector3> noise_points;
+
+    // Blocks of mi_mem_allocate (zero-filled) and of mi_mem_release.
+    int blocks_allocated = 0, blocks_released = 0;
+
     // Database: light-instance records and how many are pinned.
     std::map<Tag, LightInstanceRecord> records;
     int pinned = 0;
