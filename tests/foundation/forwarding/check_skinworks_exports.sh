@@ -11,4 +11,4 @@ forwarded=$4
 expected=$(mktemp)
 trap 'rm -f "$expected"' EXIT
 cat "$listed" "$base" "$forwarded" >"$expected"
-"$(dirname "$0")/../exports/check_exports.sh" "$library" "$expected"
+"$(dirname "$0")/../../exports/check_exports.sh" "$library" "$expected"

@@ -1,0 +1,256 @@
+#include "strand_files.h"
+
+#include "renderer_messages.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// The longest linktab.ini line that is read; a longer one is skipped whole.
+constexpr std::size_t longest_linktab_line = 1023;
+// The first line of a strand file is skipped up to this many characters; the rest of a longer
+// one is read as the following tokens.
+constexpr int skipped_first_line = 1023;
+// No number is written longer than this; a longer token is not a number.
+constexpr std::size_t longest_number = 4096;
+
+bool is_linktab_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void to_slashes(std::string& text) {
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+}
+
+// Whitespace-separated tokens of a strand file, each read within longest_number characters.
+class StrandTokens {
+public:
+    enum class Result { number, end, not_a_number };
+
+    explicit StrandTokens(std::FILE* file) : file_(file) {}
+
+    void skip_first_line() {
+        for (int read = 0; read < skipped_first_line; ++read) {
+            int c = std::getc(file_);
+            if (c == EOF || c == '\n')
+                return;
+        }
+    }
+
+    // The next token, or false at the end of the file.
+    bool next() {
+        token_.clear();
+        overlong_ = false;
+        int c = std::getc(file_);
+        while (c != EOF && std::isspace(c))
+            c = std::getc(file_);
+        if (c == EOF)
+            return false;
+        for (; c != EOF && !std::isspace(c); c = std::getc(file_)) {
+            if (token_.size() < longest_number)
+                token_.push_back(static_cast<char>(c));
+            else
+                overlong_ = true;
+        }
+        return true;
+    }
+
+    // An integer as "%i" writes it: decimal, 0x hexadecimal or 0 octal, with an optional sign.
+    Result next_integer(long long& value) {
+        if (!next())
+            return Result::end;
+        if (overlong_ || token_.empty())
+            return Result::not_a_number;
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtoll(token_.c_str(), &end, 0);
+        bool whole = end == token_.c_str() + token_.size();
+        return whole && errno == 0 ? Result::number : Result::not_a_number;
+    }
+
+    Result next_float(float& value) {
+        if (!next())
+            return Result::end;
+        if (overlong_ || token_.empty())
+            return Result::not_a_number;
+        char* end = nullptr;
+        value = std::strtof(token_.c_str(), &end);
+        return end == token_.c_str() + token_.size() ? Result::number : Result::not_a_number;
+    }
+
+    const std::string& token() const { return token_; }
+
+private:
+    std::FILE* file_;
+    std::string token_;
+    bool overlong_ = false;
+};
+
+void report_stop(const std::string& name, const StrandTokens& tokens, StrandTokens::Result result,
+                 std::size_t strand, std::size_t kept) {
+    if (result == StrandTokens::Result::end)
+        mi_warning("Strand file \"%s\" ends early, in strand %zu: %zu complete strands kept\n",
+                   name.c_str(), strand, kept);
+    else
+        mi_warning("Strand file \"%s\": \"%.40s\" in strand %zu is not a number: %zu complete "
+                   "strands kept\n",
+                   name.c_str(), tokens.token().c_str(), strand, kept);
+}
+
+} // namespace
+
+void to_backslashes(std::string& text) {
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+}
+
+bool match_linktab_line(std::string_view line_text, std::string_view name_text,
+                        std::string& out) {
+    std::string line(line_text);
+    std::string name(name_text);
+    to_backslashes(line);
+    to_backslashes(name);
+
+    std::size_t p = 0;
+    while (p < line.size() && is_linktab_blank(line[p]))
+        ++p;
+    if (p == line.size())
+        return false; // a blank line would map every name
+    if (line.size() - p > 3 && line[p + 3] == '!')
+        line.erase(p + 3, 1); // C:\!data is read as C:\data
+
+    // The new prefix ends at the first blank outside double quotes; the quotes only group.
+    std::string new_prefix;
+    bool quoted = false;
+    for (; p < line.size(); ++p) {
+        char c = line[p];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && is_linktab_blank(c))
+            break;
+        else
+            new_prefix.push_back(c);
+    }
+
+    std::size_t old_begin = p;
+    while (old_begin < line.size() && is_linktab_blank(line[old_begin]))
+        ++old_begin;
+    std::size_t old_end = line.size();
+    while (old_end > old_begin && is_linktab_blank(line[old_end - 1]))
+        --old_end;
+    std::string_view old_prefix = std::string_view(line).substr(old_begin, old_end - old_begin);
+
+    if (!name.starts_with(old_prefix))
+        return false;
+    out = new_prefix + name.substr(old_prefix.size());
+    to_slashes(out);
+    return true;
+}
+
+void strip_frame_suffix(std::string& name) {
+    if (name.size() < 4)
+        return;
+    std::size_t cut = std::string::npos;
+    int dots = 0;
+    for (std::size_t i = name.size() - 1; i >= 1 && dots < 2; --i) {
+        if (name[i] == '/' || name[i] == '\\')
+            break;
+        if (name[i] == '.') {
+            ++dots;
+            cut = i;
+        }
+    }
+    if (cut != std::string::npos)
+        name.resize(cut);
+}
+
+std::string map_through_linktab(const std::string& text) {
+    const char* location = std::getenv("SI_LOCATION");
+    if (location == nullptr || *location == '\0')
+        return text;
+    std::string path = location;
+    if (path.back() != '/' && path.back() != '\\')
+        path.push_back('/');
+    path += "linktab.ini";
+
+    std::ifstream linktab(path);
+    std::string line;
+    std::string mapped;
+    while (std::getline(linktab, line)) {
+        if (line.size() > longest_linktab_line)
+            continue;
+        if (match_linktab_line(line, text, mapped))
+            return mapped;
+    }
+    return text;
+}
+
+std::string strand_file_name(const std::string& text, int frame) {
+    std::string name = map_through_linktab(text);
+    strip_frame_suffix(name);
+    return name + "." + std::to_string(frame) + ".kxh";
+}
+
+std::vector<FileStrand> read_strand_points(const std::string& name) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "r"),
+                                                         std::fclose);
+    if (!file)
+        return {};
+    return read_strand_stream(file.get(), name);
+}
+
+std::vector<FileStrand> read_strand_stream(std::FILE* file, const std::string& name) {
+    using Result = StrandTokens::Result;
+    std::vector<FileStrand> strands;
+    StrandTokens tokens(file);
+    tokens.skip_first_line();
+    long long strand_count = 0;
+    if (!tokens.next())
+        return strands; // an empty file has no strands
+    Result result = tokens.next_integer(strand_count);
+    if (result == Result::not_a_number) {
+        mi_warning("Strand file \"%s\": the strand count \"%.40s\" is not a number\n",
+                   name.c_str(), tokens.token().c_str());
+        return strands;
+    }
+    if (result == Result::end || strand_count < 1)
+        return strands;
+
+    // The count only bounds the strands: storage grows with what the file really holds.
+    for (long long strand = 1; strand <= strand_count; ++strand) {
+        long long segments = 0;
+        result = tokens.next_integer(segments);
+        if (result != Result::number) {
+            report_stop(name, tokens, result, strand, strands.size());
+            return strands;
+        }
+        std::uint64_t point_count = static_cast<std::uint64_t>(std::max(segments, 0LL)) + 1;
+        FileStrand read;
+        bool finite = true;
+        for (std::uint64_t point = 0; point < point_count; ++point) {
+            Vector3 p;
+            for (float* coordinate : {&p.x, &p.y, &p.z}) {
+                result = tokens.next_float(*coordinate);
+                if (result != Result::number) {
+                    report_stop(name, tokens, result, strand, strands.size());
+                    return strands;
+                }
+                finite = finite && std::isfinite(*coordinate);
+            }
+            read.points.push_back(p);
+        }
+        if (finite)
+            strands.push_back(std::move(read));
+        else
+            mi_warning("Strand file \"%s\": strand %lld has a coordinate that is not finite and "
+                       "is left out\n",
+                       name.c_str(), strand);
+    }
+    return strands;
+}
