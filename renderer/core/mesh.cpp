@@ -116,9 +116,13 @@ std::pair<float, float> plane_size(const ObjectSettings& o) {
 void plane(Builder& b, const ObjectSettings& o) {
     const Vector3 center = vector_field(o, "center", {0, 0, 0});
     const auto [w, d] = plane_size(o);
-    // In the xz plane facing +y; u along +x, v along -z.
-    b.quad(center + Vector3{-w / 2, 0, d / 2}, center + Vector3{w / 2, 0, d / 2},
-           center + Vector3{w / 2, 0, -d / 2}, center + Vector3{-w / 2, 0, -d / 2});
+    // In the xz plane facing +y; u along +x, v along -z; divided finely when asked (for
+    // displacement).
+    const int n = o.geometry.contains("segments") ? segments_field(o, 1) : 1;
+    b.grid(n, n, [&](float u, float v, Vector3& p, Vector3& normal) {
+        p = center + Vector3{(u - 0.5f) * w, 0, (0.5f - v) * d};
+        normal = {0, 1, 0};
+    });
 }
 
 void box(Builder& b, const ObjectSettings& o) {
@@ -294,6 +298,18 @@ Vector3 surface_point(const ObjectSettings& o) {
     // A plane's first corner, as it is built.
     const auto [w, d] = plane_size(o);
     return vector_field(o, "center", {0, 0, 0}) + Vector3{-w / 2, 0, d / 2};
+}
+
+void smooth_normals(Mesh& mesh) {
+    std::vector<Vector3> sums(mesh.positions.size(), Vector3{0, 0, 0});
+    for (const auto& t : mesh.triangles) {
+        const Vector3 n = cross(mesh.positions[t[1]] - mesh.positions[t[0]],
+                                mesh.positions[t[2]] - mesh.positions[t[0]]);
+        for (unsigned k : t)
+            sums[k] = sums[k] + n;
+    }
+    for (size_t i = 0; i < sums.size(); ++i)
+        if (length(sums[i]) > 0) mesh.normals[i] = normalized(sums[i]);
 }
 
 Mesh transformed(const Mesh& mesh, const Transform& transform) {

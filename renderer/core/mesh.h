@@ -34,6 +34,9 @@ Vector3 shape_center(const ObjectSettings& object);
 // others (a box's `min`). Call after build_mesh has checked the fields.
 Vector3 surface_point(const ObjectSettings& object);
 
+// Normals again from the triangles around each vertex (after the positions moved).
+void smooth_normals(Mesh& mesh);
+
 // The same mesh with positions and normals carried by a transform.
 Mesh transformed(const Mesh& mesh, const Transform& transform);
 

@@ -218,7 +218,7 @@ ObjectSettings object(const json& o, int index) {
     static const std::map<std::string, std::set<std::string>> shapes = {
         {"sphere", {"center", "radius", "segments"}},
         {"quad", {"corners"}},
-        {"plane", {"center", "size"}},
+        {"plane", {"center", "size", "segments"}},
         {"box", {"min", "max"}},
         {"cylinder", {"center", "radius", "height", "segments"}},
         {"torus", {"center", "major_radius", "minor_radius", "segments"}},
@@ -228,8 +228,8 @@ ObjectSettings object(const json& o, int index) {
     if (shape == shapes.end())
         fail(where, "unknown shape \"" + r.shape +
                         "\" (sphere, quad, plane, box, cylinder, torus, triangles)");
-    static const std::set<std::string> common = {"name",   "shape", "transform",     "material",
-                                                 "volume", "label", "texture_spaces"};
+    static const std::set<std::string> common = {"name",   "shape", "transform",      "material",
+                                                 "volume", "label", "texture_spaces", "displace"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (common.count(it.key())) continue;
         if (!shape->second.count(it.key()))
@@ -240,6 +240,7 @@ ObjectSettings object(const json& o, int index) {
         r.object_to_world = object_transform(o["transform"], where, true);
     if (o.contains("material")) r.material = optional_name(o["material"], where + ".material");
     if (o.contains("volume")) r.volume = optional_name(o["volume"], where + ".volume");
+    if (o.contains("displace")) r.displace = optional_name(o["displace"], where + ".displace");
     if (o.contains("texture_spaces"))
         r.texture_spaces = texture_spaces(o["texture_spaces"], where + ".texture_spaces");
     if (o.contains("label")) {
@@ -382,6 +383,7 @@ Scene scene_from_json(const json& d, const std::string& name,
     for (const ObjectSettings& o : scene.objects) {
         require_shader(o.material, "object \"" + o.name + "\" material");
         require_shader(o.volume, "object \"" + o.name + "\" volume");
+        require_shader(o.displace, "object \"" + o.name + "\" displace");
     }
     require_shader(scene.environment, "environment");
     require_shader(scene.camera.volume, "camera volume");

@@ -77,7 +77,7 @@ struct ObjectSettings {
     nlohmann::json geometry = nlohmann::json::object(); // the shape's own fields
     Transform object_to_world;
     std::vector<TextureSpaceSettings> texture_spaces; // spaces 2, 3, ...
-    std::string material, volume;
+    std::string material, volume, displace;           // shader instances, or empty
     unsigned label = 0;
 };
 

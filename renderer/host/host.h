@@ -67,10 +67,12 @@ struct Object {
     std::string name;
     ShaderInstance* material = nullptr;
     ShaderInstance* volume = nullptr;
+    ShaderInstance* displace = nullptr;
     unsigned label = 0;
     Transform object_to_internal, internal_to_object;
     Mesh mesh;                      // internal space
     Vector3 surface_point{0, 0, 0}; // internal space; the init point of the shaders it uses
+    Mesh undisplaced;               // the mesh before its displacement shader moved it
 };
 
 struct Texture {
@@ -147,6 +149,10 @@ void top_level_state(RenderState* state, HitData& data, float x, float y, int th
 
 // A state for the inits and exits: camera, options, thread 0.
 void lifecycle_state(RenderState* state, HitData& data);
+
+// Moves the vertices of every object with a displacement shader along their normals by what the
+// shader answers at each (after the inits), and rebuilds the intersection structure.
+void apply_displacement(Host& host);
 
 // Which thread of the render the caller is (0 outside render threads).
 int current_thread_index();

@@ -58,6 +58,7 @@ void Session::init() {
         s->init(&state, s->parameters(), &ignored);
     }
     host.initialised = true;
+    apply_displacement(host);
 }
 
 void Session::exit() {

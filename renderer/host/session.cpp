@@ -195,8 +195,13 @@ void build_objects(Host& host) {
         o->surface_point = o->object_to_internal.point(surface_point(settings));
         if (!settings.material.empty()) o->material = host.shaders_by_name.at(settings.material);
         if (!settings.volume.empty()) o->volume = host.shaders_by_name.at(settings.volume);
+        if (!settings.displace.empty()) {
+            o->displace = host.shaders_by_name.at(settings.displace);
+            o->undisplaced = o->mesh;
+        }
         o->tag = host.database.add(ItemKind::object, o.get(), o->name);
-        if (o->material && !o->material->used_by_object) o->material->used_by_object = o->tag;
+        for (ShaderInstance* s : {o->material, o->displace})
+            if (s && !s->used_by_object) s->used_by_object = o->tag;
         if (o->volume) {
             o->volume->used_as_volume = true;
             if (!o->volume->used_by_object) o->volume->used_by_object = o->tag;
@@ -257,7 +262,7 @@ void named_instances(Host& host, const DeclaredType& type, const nlohmann::json&
 void mark_reached_instances(Host& host) {
     for (const auto& object : host.objects) {
         std::vector<ShaderInstance*> reached;
-        for (ShaderInstance* s : {object->material, object->volume})
+        for (ShaderInstance* s : {object->material, object->volume, object->displace})
             if (s) reached.push_back(s);
         for (size_t next = 0; next < reached.size(); ++next) {
             const ShaderInstance& s = *reached[next];
@@ -289,7 +294,7 @@ const DeclaredField* layer_space_field(const DeclaredType& type) {
 void check_texture_spaces(Host& host) {
     for (const auto& object : host.objects) {
         const int count = static_cast<int>(object->mesh.spaces.size());
-        for (const ShaderInstance* s : {object->material, object->volume}) {
+        for (const ShaderInstance* s : {object->material, object->volume, object->displace}) {
             if (!s) continue;
             const nlohmann::json& params = host.scene.shader(s->name)->params;
             for (const DeclaredField& p : s->declaration->parameters) {
