@@ -100,9 +100,9 @@ class TypeBuilder {
                 t->alignment = s.alignment;
                 return t;
             }
-        if (type == "string") {
+        if (type == "string" || type == "file") {
             auto t = std::make_shared<DeclaredType>();
-            t->kind = DeclaredType::string;
+            t->kind = type == "file" ? DeclaredType::file : DeclaredType::string;
             t->name = type;
             t->size = t->alignment = generation_ == Generation::older ? 4 : sizeof(const char*);
             return t;
@@ -325,16 +325,24 @@ class BlockFiller {
             break;
         }
         case DeclaredType::string:
+        case DeclaredType::file: {
             if (v.is_null()) break;
             if (!v.is_string()) fail(at, "expected a string");
             if (!base_) break;
+            std::string text = v.get<std::string>();
+            if (type.kind == DeclaredType::file && !text.empty()) {
+                std::string error;
+                text = resolver_.file_path(text, error);
+                if (!error.empty()) fail(at, error);
+            }
             if (generation_ == Generation::older) {
-                put<Tag>(offset, resolver_.string_tag(v.get<std::string>()));
+                put<Tag>(offset, resolver_.string_tag(text));
             } else {
-                block_.strings_.push_back(v.get<std::string>());
+                block_.strings_.push_back(text);
                 put<const char*>(offset, block_.strings_.back().c_str());
             }
             break;
+        }
         case DeclaredType::pointer:
             // Only the shader's init knows the address; the block leaves it null.
             if (!v.is_null()) fail(at, "a pointer slot takes no value (its init fills it)");

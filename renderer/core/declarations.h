@@ -39,6 +39,7 @@ struct DeclaredType {
         texture,
         light,
         string,
+        file,    // a string naming a file the shader reads
         pointer, // a slot an init fills with an address; null at load
         array,
         record
@@ -83,6 +84,12 @@ class NameResolver {
     virtual Tag tag_for(const std::string& kind, const std::string& name, std::string& error) = 0;
     // Older generation: a database item holding the text.
     virtual Tag string_tag(const std::string& text) = 0;
+    // The file a parameter of type file names, as the shader is to open it; empty and a message
+    // when there is none.
+    virtual std::string file_path(const std::string& given, std::string& error) {
+        (void)error;
+        return given;
+    }
 };
 
 // A parameter attached to another shader instance (older generation).

@@ -239,6 +239,36 @@ LightSettings light(const json& l, int index) {
     return r;
 }
 
+// {"file": image} or {"solid": "noise" or "ramp", "scale": s, "axis": "x", "y" or "z"}.
+TextureSettings texture(const std::string& name, const json& t,
+                        const std::filesystem::path& directory) {
+    const std::string where = "texture \"" + name + "\"";
+    TextureSettings r;
+    r.name = name;
+    if (t.is_object() && t.contains("solid")) {
+        allow_only(t, where, {"solid", "scale", "axis"});
+        SolidTexture solid;
+        const std::string kind = text(t["solid"], where + ".solid");
+        if (kind != "noise" && kind != "ramp")
+            fail(where + ".solid", "expected \"noise\" or \"ramp\"");
+        solid.kind = kind == "ramp" ? SolidTexture::ramp : SolidTexture::noise;
+        if (t.contains("scale")) solid.scale = number(t["scale"], where + ".scale");
+        if (t.contains("axis")) {
+            const std::string axis = text(t["axis"], where + ".axis");
+            if (axis != "x" && axis != "y" && axis != "z")
+                fail(where + ".axis", "expected \"x\", \"y\" or \"z\"");
+            solid.axis = axis[0] - 'x';
+        }
+        r.solid = solid;
+        return r;
+    }
+    allow_only(t, where, {"file"});
+    if (!t.contains("file")) fail(where, "missing \"file\" (or \"solid\")");
+    r.file = text(t["file"], where + ".file");
+    if (r.file.is_relative()) r.file = directory / r.file;
+    return r;
+}
+
 } // namespace
 
 Scene scene_from_json(const json& d, const std::string& name,
@@ -263,14 +293,8 @@ Scene scene_from_json(const json& d, const std::string& name,
     if (d.contains("textures")) {
         const json& t = d["textures"];
         if (!t.is_object()) fail("textures", "expected an object of named textures");
-        for (auto it = t.begin(); it != t.end(); ++it) {
-            const std::string where = "texture \"" + it.key() + "\"";
-            allow_only(it.value(), where, {"file"});
-            if (!it.value().contains("file")) fail(where, "missing \"file\"");
-            std::filesystem::path file = text(it.value()["file"], where + ".file");
-            if (file.is_relative()) file = directory / file;
-            scene.textures.emplace_back(it.key(), file);
-        }
+        for (auto it = t.begin(); it != t.end(); ++it)
+            scene.textures.push_back(texture(it.key(), it.value(), directory));
     }
     if (d.contains("shaders")) {
         const json& s = d["shaders"];

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basic_types.h"
+#include "solid_texture.h"
 #include "transforms.h"
 
 namespace stand_in {
@@ -43,6 +44,13 @@ struct OptionSettings {
     bool photons = false;         // run a photon pass before the frame
     int photon_count = 20000;     // photons sent from the point lights together
     float photon_radius = 0.25f;  // of the irradiance gather
+};
+
+// A texture of the scene: an image file, or a solid texture of the renderer's own.
+struct TextureSettings {
+    std::string name;
+    std::filesystem::path file; // empty for a solid texture
+    std::optional<SolidTexture> solid;
 };
 
 struct ShaderInstanceSettings {
@@ -80,7 +88,7 @@ struct Scene {
     std::vector<std::string> libraries;
     CameraSettings camera;
     OptionSettings options;
-    std::vector<std::pair<std::string, std::filesystem::path>> textures;
+    std::vector<TextureSettings> textures;
     std::vector<ShaderInstanceSettings> shaders;
     std::vector<LightSettings> lights;
     std::vector<ObjectSettings> objects;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct Texture {
     Tag tag = 0;
     std::string name;
     ImageTexture image;
+    std::optional<SolidTexture> solid; // else the image
 };
 
 // What the host keeps about a state beyond the interface's record (its renderer_data).

@@ -34,6 +34,22 @@ class SceneNames : public NameResolver {
         error = "no " + std::string(kind == "tag" ? "item" : kind) + " named \"" + name + "\"";
         return 0;
     }
+    // Relative to the scene file's folder. Besides a file that exists, a base name that the
+    // shader completes (a frame number and an extension: hair for hair.12.kxh) is taken when a
+    // file in its folder begins with it and a dot.
+    std::string file_path(const std::string& given, std::string& error) override {
+        std::filesystem::path path = given;
+        if (path.is_relative()) path = std::filesystem::absolute(host_.scene.directory / path);
+        path = path.lexically_normal();
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored)) return path.string();
+        const std::string name = path.filename().string();
+        const std::string base = name.substr(0, name.find('.')) + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ignored))
+            if (entry.path().filename().string().rfind(base, 0) == 0) return path.string();
+        error = "no file \"" + path.string() + "\" (nor one beginning with \"" + base + "\")";
+        return {};
+    }
     Tag string_tag(const std::string& text) override {
         host_.strings.push_back(std::make_unique<std::string>(text));
         return host_.database.add(ItemKind::string, host_.strings.back()->data());
@@ -126,12 +142,14 @@ void name_shader_instances(Host& host) {
 }
 
 void load_textures(Host& host) {
-    for (const auto& [name, file] : host.scene.textures) {
+    for (const TextureSettings& settings : host.scene.textures) {
         auto t = std::make_unique<Texture>();
-        t->name = name;
+        t->name = settings.name;
+        t->solid = settings.solid;
         std::string error;
-        if (!t->image.load(file, error)) fail("texture \"" + name + "\": " + error);
-        t->tag = host.database.add(ItemKind::texture, t.get(), name);
+        if (!t->solid && !t->image.load(settings.file, error))
+            fail("texture \"" + settings.name + "\": " + error);
+        t->tag = host.database.add(ItemKind::texture, t.get(), t->name);
         host.textures.push_back(std::move(t));
     }
 }

@@ -88,10 +88,16 @@ struct BadScene {
 
 class BadScenes : public ::testing::TestWithParam<BadScene> {};
 
+int reader_of_files(Color*, RenderState*, void*) {
+    return 1;
+}
+
 TEST_P(BadScenes, FailBeforeRenderingWithOneClearMessage) {
     const BadScene& bad = GetParam();
     try {
         Session session;
+        session.provide_shader("reader", provided(reader_of_files, R"({"parameters": [
+            {"name": "file", "type": "file"}]})"));
         session.load(scene(bad.text));
         FAIL() << "loaded: " << bad.what;
     } catch (const SceneError& e) {
@@ -153,6 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"texture spaces", R"({"generation": "newer",
                      "objects": [{"shape": "sphere", "texture_spaces": [{"from": "world"}]}]})",
                  "texture_spaces[0].from: expected \"uv\" or \"object\""},
+        BadScene{"solid texture",
+                 R"({"generation": "newer", "textures": {"t": {"solid": "marble"}}})",
+                 "texture \"t\".solid: expected \"noise\" or \"ramp\""},
+        BadScene{"missing file",
+                 R"({"generation": "newer",
+                     "shaders": {"fur": {"shader": "reader", "params": {"file": "/no/such/fur"}}}})",
+                 "shader instance \"fur\" parameter \"file\": no file \"/no/such/fur\""},
         BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"}),
     [](const auto& info) {
         std::string name = info.param.what;

@@ -338,42 +338,37 @@ long pixel_index(FrameBuffer buffer, FakeBuffer which, int x, int y) {
         return -1;
     return long(y) * fake_host.frame_width + x;
 }
-} // namespace
 
-// A failed read hands back a value that must not be taken for a pixel's.
-int mi_img_get_color(FrameBuffer buffer, Color* color, int x, int y) {
-    const long i = pixel_index(buffer, fake_color_buffer, x, y);
+// A pixel of one buffer; a failed read hands back a value that must not be taken for a pixel's.
+template <class T>
+int read_pixel(FrameBuffer buffer, FakeBuffer which, int x, int y, const std::vector<T>& values,
+               T failed, T* out) {
+    const long i = pixel_index(buffer, which, x, y);
     if (fake_host.reads_fail || i < 0) {
-        *color = Color{0.7f, 0.7f, 0.7f, 0.7f};
+        *out = failed;
         return 0;
     }
-    *color = fake_host.colors[size_t(i)];
+    *out = values[size_t(i)];
     return 1;
+}
+} // namespace
+
+int mi_img_get_color(FrameBuffer buffer, Color* color, int x, int y) {
+    return read_pixel(buffer, fake_color_buffer, x, y, fake_host.colors,
+                      Color{0.7f, 0.7f, 0.7f, 0.7f}, color);
+}
+
+int mi_img_get_depth(FrameBuffer buffer, float* depth, int x, int y) {
+    return read_pixel(buffer, fake_depth_buffer, x, y, fake_host.depths, 0.7f, depth);
+}
+
+int mi_img_get_label(FrameBuffer buffer, unsigned* label, int x, int y) {
+    return read_pixel(buffer, fake_label_buffer, x, y, fake_host.labels, 7u, label);
 }
 
 int mi_img_put_color(FrameBuffer buffer, Color* color, int x, int y) {
     const long i = pixel_index(buffer, fake_color_buffer, x, y);
     if (i < 0) return 0;
     fake_host.colors[size_t(i)] = *color;
-    return 1;
-}
-
-int mi_img_get_depth(FrameBuffer buffer, float* depth, int x, int y) {
-    const long i = pixel_index(buffer, fake_depth_buffer, x, y);
-    if (fake_host.reads_fail || i < 0) {
-        *depth = 0.7f;
-        return 0;
-    }
-    *depth = fake_host.depths[size_t(i)];
-    return 1;
-}
-
-int mi_img_get_label(FrameBuffer buffer, unsigned* label, int x, int y) {
-    const long i = pixel_index(buffer, fake_label_buffer, x, y);
-    if (fake_host.reads_fail || i < 0) {
-        *label = 7;
-        return 0;
-    }
-    *label = fake_host.labels[size_t(i)];
     return 1;
 }

@@ -14,9 +14,11 @@ bool lit(const Color& c) {
     return c.r > 0 || c.g > 0 || c.b > 0;
 }
 
-// A shadow state for an occluder found along a light ray.
+// A shadow state for an occluder found along a light ray, segment_start along the shadow ray
+// from the lit point: the occluder's material runs, then, where the shadow ray leaves a
+// container, the container's volume on the part of the ray inside it.
 int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit, Vector3 from,
-                   Vector3 to_light) {
+                   Vector3 to_light, float segment_start) {
     Host& host = *current_host();
     RenderState shadow;
     HitData data;
@@ -35,7 +37,15 @@ int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit, Vector
         return 0;
     }
     shadow.current_shader = &object.material->record;
-    return call_shader(*object.material, result, &shadow);
+    int answer = call_shader(*object.material, result, &shadow);
+    if (answer && object.volume && shadow.back_side) {
+        shadow.origin = from + to_light * segment_start;
+        shadow.distance = hit.distance - segment_start;
+        shadow.volume_tag = object.volume->tag;
+        call_shader(*object.volume, result, &shadow);
+        if (!lit(*result)) answer = 0;
+    }
+    return answer;
 }
 
 double fresnel_for(const RenderState* state, double ior_in, double ior_out) {
@@ -138,7 +148,7 @@ int mi_trace_shadow(Color* result, RenderState* state) {
     for (int guard = 0; guard < 10000; ++guard) {
         const Hit hit = host.tracer->intersect(from, to_light, start, limit, excluded);
         if (hit.object < 0) break;
-        const int answer = shade_occluder(result, state, hit, from, to_light);
+        const int answer = shade_occluder(result, state, hit, from, to_light, start);
         // Segment shadows continue through mi_trace_shadow_seg from the occluder's shader.
         if (segments) return answer;
         if (!answer) return 0;
@@ -160,7 +170,8 @@ int mi_trace_shadow_seg(Color* result, RenderState* state) {
     const Hit hit = host.tracer->intersect(from, to_light, static_cast<float>(state->distance),
                                            limit, exclusion_of(state));
     if (hit.object < 0) return 1;
-    return shade_occluder(result, light_ray, hit, from, to_light);
+    return shade_occluder(result, light_ray, hit, from, to_light,
+                          static_cast<float>(state->distance));
 }
 
 // ---- light data and shading models ----
@@ -196,21 +207,17 @@ double mi_fresnel_reflection(RenderState* state, double ior_in, double ior_out) 
     return fresnel_for(state, ior_in, ior_out);
 }
 #else
-// Blinn's model: microfacet distribution, shadowing and Fresnel, for the incoming direction,
-// the direction to the light, the normal, a roughness and an index of refraction.
-float mi_blinn_specular(Vector3* incoming, Vector3* to_light, Vector3* normal, float roughness,
+// The older form, as MultiPatinae calls it: the direction to the light, the direction to the
+// viewer, the normal, the exponent and the index of refraction. The Blinn-Phong factor of the
+// newer form; the index does not dim it (an index of 1 keeps the highlight).
+float mi_blinn_specular(Vector3* to_light, Vector3* to_viewer, Vector3* normal, float exponent,
                         float ior) {
-    const Vector3 v = -*incoming, n = *normal, l = *to_light;
-    const Vector3 h = normalized(v + l);
-    const float nh = dot(n, h), nv = dot(n, v), nl = dot(n, l), vh = dot(v, h);
-    if (nh <= 0 || nv <= 0 || nl <= 0 || vh <= 0) return 0;
-    const float c2 = roughness * roughness;
-    const float d = c2 / ((nh * nh) * (c2 - 1) + 1);
-    const float g = std::min({1.0f, 2 * nh * nv / vh, 2 * nh * nl / vh});
-    const float eta = ior > 0 ? ior : 1;
-    const float k = 1 - (1 - vh * vh) / (eta * eta);
-    const float f = k < 0 ? 1.0f : static_cast<float>(fresnel_factor(1, eta, vh, std::sqrt(k)));
-    return d * d * g * f / nv;
+    record_call("mi_blinn_specular", nullptr, to_light, to_viewer, normal, exponent, ior);
+    if (!to_light || !to_viewer || !normal) return 0;
+    const Vector3 n = normalized(*normal);
+    if (dot(n, *to_light) <= 0 || dot(n, *to_viewer) <= 0) return 0;
+    const float c = dot(normalized(normalized(*to_light) + normalized(*to_viewer)), n);
+    return c > 0 ? std::pow(c, exponent) : 0.0f;
 }
 #endif
 
@@ -218,18 +225,14 @@ Real mi_fresnel(Real n1, Real n2, Real t1, Real t2) {
     return static_cast<Real>(fresnel_factor(n1, n2, t1, t2));
 }
 
-int mi_fresnel_specular(float* reflected_part, float* transmitted_part, Real exponent,
-                        RenderState* state, Vector3* to_light, Real ior_in, Real ior_out) {
+// The specular (Blinn-Phong) factor and the Fresnel factor of the view direction, as two
+// outputs; 0 when the light is behind the surface.
+int mi_fresnel_specular(float* specular, float* fresnel, Real exponent, RenderState* state,
+                        Vector3* to_light, Real ior_in, Real ior_out) {
     record_call("mi_fresnel_specular", state, exponent, to_light, ior_in, ior_out);
-    const double f = fresnel_for(state, ior_in, ior_out);
-    const double s = blinn_phong(exponent, state, to_light);
-    Vector3 through;
-    double t = 0;
-    if (refracted(state->direction, state->normal, ior_in, ior_out, through)) {
-        const float c = dot(through, *to_light);
-        t = c > 0 ? std::pow(c, static_cast<double>(exponent)) : 0.0;
-    }
-    if (reflected_part) *reflected_part = static_cast<float>(s * f);
-    if (transmitted_part) *transmitted_part = static_cast<float>(t * (1 - f));
-    return (s * f > 0 || t * (1 - f) > 0) ? 1 : 0;
+    const bool in_front = dot(state->normal, *to_light) > 0;
+    const double s = in_front ? blinn_phong(exponent, state, to_light) : 0.0;
+    if (specular) *specular = static_cast<float>(s);
+    if (fresnel) *fresnel = static_cast<float>(fresnel_for(state, ior_in, ior_out));
+    return s > 0 ? 1 : 0;
 }

@@ -27,7 +27,8 @@ int lookup_texture(const char* name, Value* value, RenderState* state, Tag tag, 
     if (!host || !value) return 0;
     if (Texture* texture = host->texture(tag)) {
         if (!coordinate) return 0;
-        *value = convert(texture->image.lookup(coordinate->x, coordinate->y));
+        *value = convert(texture->solid ? texture->solid->lookup(*coordinate)
+                                        : texture->image.lookup(coordinate->x, coordinate->y));
         return 1;
     }
     if (ShaderInstance* shader = host->instance(tag))
