@@ -3,6 +3,7 @@
 
 #include "depth_of_field.h"
 #include "renderer.h"
+#include "vector_arithmetic.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void dof_aperture_samples(Color* result, RenderState* state, const DofParams* pa
         const double phi = two_pi * sample[1];
         Vector3 p = {static_cast<float>(o.x + r * std::cos(phi)),
                      static_cast<float>(o.y + r * std::sin(phi)), o.z};
-        Vector3 towards = {focus.x - p.x, focus.y - p.y, focus.z - p.z}; // not normalised
+        Vector3 towards = focus - p; // not normalised
         Vector3 origin, direction;
         mi_point_from_camera(state, &origin, &p);
         mi_vector_from_camera(state, &direction, &towards);
