@@ -37,10 +37,13 @@ void render_pixel(Host& host, int x, int y, int thread) {
         sum.b += color.b;
         sum.a += color.a;
         if (sample == 0) {
-            const bool hit = state.instance_tag != 0;
-            host.buffers.depth.put(x, y, hit ? -state.point.z : 0.0f);
-            host.buffers.normal.put(x, y, hit ? state.normal : Vector3{0, 0, 0});
-            const Object* object = hit ? host.object(state.instance_tag) : nullptr;
+            const Tag instance = data.centre ? data.centre->instance : state.instance_tag;
+            const Vector3 point = data.centre ? data.centre->point : state.point;
+            const Vector3 normal = data.centre ? data.centre->normal : state.normal;
+            const bool hit = instance != 0;
+            host.buffers.depth.put(x, y, hit ? -point.z : 0.0f);
+            host.buffers.normal.put(x, y, hit ? normal : Vector3{0, 0, 0});
+            const Object* object = hit ? host.object(instance) : nullptr;
             host.buffers.label.put(x, y, object ? object->label : 0u);
         }
     }

@@ -90,6 +90,14 @@ struct HitData {
     int lens_step = -1;                      // the lens shader a top-level state runs, -1: none
     const Light* light = nullptr;            // light and shadow states
     Vector3 light_origin{0, 0, 0};
+    // What the first eye ray traced from this state met: a lens's centre ray, which the frame
+    // buffers and the lens before it in the chain take rather than its later rays.
+    struct EyeHit {
+        Tag instance = 0;
+        double distance = 0;
+        Vector3 normal{0, 0, 0}, point{0, 0, 0};
+    };
+    std::optional<EyeHit> centre;
 };
 
 struct ThreadSlot {

@@ -250,6 +250,51 @@ TEST_F(NewerStates, TraceEyeLeavesTheHitInTheCallingState) {
     session.exit();
 }
 
+// ---- a lens that traces more than its centre ray ----
+
+namespace {
+// The inner lens of a chain: its centre ray, then one ray off to the side.
+int ringing_lens(Color* result, RenderState* state, void*) {
+    Vector3 origin = state->origin, centre{0, 0, -1}, aside = normalized_unless_zero({3, 0, -5});
+    mi_trace_eye(result, state, &origin, &centre);
+    Color ignored;
+    mi_trace_eye(&ignored, state, &origin, &aside);
+    return 1;
+}
+} // namespace
+
+// The frame buffers, and the lens before it in the chain, see where the centre ray went: the
+// wall card ahead, not the side card the last ray met.
+TEST_F(NewerStates, BuffersAndTheOuterLensTakeALensCentreRay) {
+    Session session;
+    provide_recorders(session);
+    session.provide_shader("outer", provided(probing_lens));
+    session.provide_shader("ringing", provided(ringing_lens));
+    session.load(scene(R"({
+      "generation": "newer", "camera": {"resolution": [1, 1]}, "options": {"threads": 1},
+      "shaders": {"wall": {"shader": "wall"}, "outer": {"shader": "outer"},
+                  "ringing": {"shader": "ringing"}},
+      "objects": [{"name": "ahead", "shape": "quad", "material": "wall", "label": 7,
+                   "corners": [[-1, -1, -3], [1, -1, -3], [1, 1, -3], [-1, 1, -3]]},
+                  {"name": "aside", "shape": "quad", "material": "wall", "label": 9,
+                   "corners": [[2, -1, -5], [4, -1, -5], [4, 1, -5], [2, 1, -5]]}],
+      "lens": ["outer", "ringing"]
+    })"));
+    session.init();
+    session.render(1);
+    EXPECT_EQ(eye_result.instance, session.tag("ahead"));
+    EXPECT_NEAR(eye_result.distance, 3.0, 1e-5);
+    ASSERT_NE(find_seen("wall", 1), nullptr); // the side ray hit the other card
+    EXPECT_EQ(find_seen("wall", 1)->instance_tag, session.tag("aside"));
+    float depth = 0;
+    unsigned label = 0;
+    session.buffers().depth.get(0, 0, depth);
+    session.buffers().label.get(0, 0, label);
+    EXPECT_NEAR(depth, 3.0f, 1e-5f);
+    EXPECT_EQ(label, 7u);
+    session.exit();
+}
+
 // ---- light and shadow states ----
 
 namespace {

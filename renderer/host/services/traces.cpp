@@ -58,10 +58,14 @@ int mi_trace_eye(Color* result, RenderState* state, Vector3* origin, Vector3* di
     } else {
         answer = shade_ray(result, &child, data);
     }
-    state->instance_tag = child.instance_tag;
-    state->distance = child.distance;
-    state->normal = child.normal;
-    state->point = child.point;
+    // A lens further down the chain hands back its centre ray's hit.
+    const HitData::EyeHit seen = data.centre.value_or(
+        HitData::EyeHit{child.instance_tag, child.distance, child.normal, child.point});
+    if (caller && !caller->centre) const_cast<HitData*>(caller)->centre = seen;
+    state->instance_tag = seen.instance;
+    state->distance = seen.distance;
+    state->normal = seen.normal;
+    state->point = seen.point;
     return answer;
 }
 
