@@ -115,7 +115,9 @@ std::pair<float, float> plane_size(const ObjectSettings& o) {
 
 void plane(Builder& b, const ObjectSettings& o) {
     const Vector3 center = vector_field(o, "center", {0, 0, 0});
-    const auto [w, d] = plane_size(o);
+    // Plain names, not a structured binding: the lambda below captures them.
+    const std::pair<float, float> size = plane_size(o);
+    const float w = size.first, d = size.second;
     // In the xz plane facing +y; u along +x, v along -z; divided finely when asked (for
     // displacement).
     const int n = o.geometry.contains("segments") ? segments_field(o, 1) : 1;
