@@ -7,6 +7,7 @@
 #include "accessors.h"
 #include "export.h"
 #include "KX_MultiPatinae.h"
+#include "layered_material_opening.h"
 #include "masked_textures.h"
 #include "material.h"
 #include "renderer.h"
@@ -220,15 +221,7 @@ SHADER_EXPORT int MultiPatinae(Color* result, RenderState* state, MultiPatinaePa
     MaterialParams* block = &params->material;
     float ior_in = 1, ior_out = 1;
     const bool shadow = state->ray_type == RAY_SHADOW;
-    if (shadow) {
-        if (segment_shadows(state->options)) {
-            mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
-            mi_trace_shadow_seg(result, state);
-        }
-        if (!mi_mtl_is_casting_shadow(state, block)) return 1;
-    } else {
-        mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
-    }
+    if (!open_layered_material(result, state, block, ior_in, ior_out)) return 1;
     MaterialParams m = *block;
 
     // Capture slots: wear, bottom layer, top layer.

@@ -8,6 +8,7 @@
 #include "bump_basis.h"
 #include "export.h"
 #include "KX_Puddles.h"
+#include "layered_material_opening.h"
 #include "masked_textures.h"
 #include "material.h"
 #include "fractal_noise.h"
@@ -213,15 +214,7 @@ SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* para
     MaterialParams* block = &params->material;
     float ior_in = 1, ior_out = 1;
     const bool shadow = state->ray_type == RAY_SHADOW;
-    if (shadow) {
-        if (segment_shadows(state->options)) {
-            mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
-            mi_trace_shadow_seg(result, state);
-        }
-        if (!mi_mtl_is_casting_shadow(state, block)) return 1;
-    } else {
-        mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
-    }
+    if (!open_layered_material(result, state, block, ior_in, ior_out)) return 1;
 
     MaterialParams material = *block;
     const Vector3 saved_normal = state->normal;
