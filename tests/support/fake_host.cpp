@@ -323,6 +323,26 @@ int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState*
     return 1;
 }
 
+// The container shaders' services: no light has a block, the phong answer with no Fresnel part,
+// no shader is called.
+int mi_light_info(Tag light, Vector3*, Vector3*, void** parameters) {
+    record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    if (parameters) *parameters = nullptr;
+    return 0;
+}
+int mi_fresnel_specular(float* specular, float* fresnel, Scalar exponent, RenderState* state,
+                        Vector3* direction, Scalar, Scalar) {
+    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
+    *specular = static_cast<float>(fake_host.phong);
+    *fresnel = 0;
+    return 1;
+}
+int mi_call_shader(Color*, int kind, RenderState* state, Tag shader) {
+    RendererCall& call = record("call_shader", state);
+    call.scalar_a = static_cast<float>(kind), call.scalar_b = static_cast<float>(shader);
+    return 0;
+}
+
 #if SHADER_INTERFACE_NEWER
 double mi_blinn_specular(double exponent, RenderState* state, Vector3* direction) {
     record("blinn", state, direction).scalar_a = static_cast<float>(exponent);
