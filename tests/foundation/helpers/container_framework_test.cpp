@@ -24,11 +24,13 @@ struct SphereParams {
     float radius_a; // 0: no content, and the instance gets no records
     Vector3 center_b;
     float radius_b; // 0: one sphere
+    int max_hits;   // 0: the options' maximum trace depth + 5
 };
 constexpr const char* sphere_declaration = R"({"parameters": [
     {"name": "material", "type": "material"},
     {"name": "center_a", "type": "vector"}, {"name": "radius_a", "type": "scalar"},
-    {"name": "center_b", "type": "vector"}, {"name": "radius_b", "type": "scalar"}]})";
+    {"name": "center_b", "type": "vector"}, {"name": "radius_b", "type": "scalar"},
+    {"name": "max_hits", "type": "integer"}]})";
 
 struct Spheres {
     Vector3 center[2];
@@ -93,7 +95,7 @@ void sphere_init(RenderState* state, SphereParams* block, int* request) {
     auto* spheres = static_cast<Spheres*>(std::malloc(sizeof(Spheres)));
     *spheres = {{block->center_a, block->center_b},
                 {block->radius_a, block->radius_b},
-                state->options->max_trace_depth + 5};
+                block->max_hits != 0 ? block->max_hits : state->options->max_trace_depth + 5};
     if (!Shaders::add_instance_records(state->instance_tag, spheres, [](auto&, int) {})) {
         std::free(spheres);
     }
@@ -400,5 +402,37 @@ TEST(ContainerFramework, ContentBetweenAHitAndTheLightsEntryDimsTheLightByTheSha
         const Color seen = render_pixel(lit_content(c.light, true), session);
         EXPECT_NEAR(seen.r, lit.r * c.share, 1e-5);
         session.exit();
+    }
+}
+
+TEST(ContainerFramework, SecondaryRaysFromContentHitsStopAtTheContentsMaxHits) {
+    // A half-transparent sphere on the eye ray: its front hit refracts into it (depth 1), the
+    // ray meets its back from inside (depth 2) and refracts out, and no content follows. The
+    // front hit is shaded twice: first by the far wall's pass, whose outgoing ray carries the
+    // inside volume on (the stand-in keeps a ray's volume when the leaving pass names none), then
+    // by the entering pass, whose colour replaces it.
+    struct Case {
+        int max_hits;
+        int refractions;
+    };
+    const Case cases[] = {{1, 0}, {2, 2 * 1}, {3, 2 * 2}, {8, 2 * 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max_hits);
+        int refractions = 0;
+        set_recorder([&](const RecordedCall& call) {
+            if (std::string(call.name) == "mi_trace_refraction") ++refractions;
+        });
+        {
+            Session session;
+            render_pixel(through_box(container(R"({"mode": 0, "diffuse": [0.9, 0.3, 0.1, 1],
+                                                   "transparency": 0.5})",
+                                               R"("center_a": [0, 0, -5], "radius_a": 0.5,
+                                                  "max_hits": )" +
+                                                   std::to_string(c.max_hits))),
+                         session);
+            session.exit();
+        }
+        set_recorder({});
+        EXPECT_EQ(refractions, c.refractions);
     }
 }
