@@ -79,6 +79,9 @@ RendererCall& record(const char* name, const RenderState* state,
 
 int traced(const char* name, Color* result, RenderState* state, Vector3* direction) {
     record(name, state, direction);
+    if (fake_host.trace_scene) {
+        return fake_host.trace_scene(state, direction ? *direction : state->direction, result);
+    }
     *result = fake_host.traced;
     return fake_host.trace_result;
 }

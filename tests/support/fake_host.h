@@ -84,6 +84,10 @@ struct FAKE_HOST_EXPORT FakeHost {
     Vector3 refracted_direction = {0, 0, -1};
     int trace_result = 1;
     Color traced = {0, 0, 0, 0};
+    // Or a scene for the reflection, refraction and environment traces: answer(tracing state,
+    // direction, colour out) -> hit, called inside the trace, so that it may shade a child state
+    // as the renderer would; used when set.
+    std::function<int(RenderState*, Vector3, Color*)> trace_scene;
     int shadow_result = 1;
     Color shadow_filter = {1, 1, 1, 1}; // what occluders let through
     Color segment_filter = {1, 1, 1, 1};
