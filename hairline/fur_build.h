@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fur_profile.h"
 #include "fur_records.h"
 
 inline constexpr int fur_build_seed = 10;
@@ -54,7 +55,5 @@ int walk_cells(const double s[3], const double e[3], const FurInstance* instance
                const int16_t start[3], const int16_t low[3], const int16_t high[3],
                int16_t (*list)[3]);
 
-// a at t = 0, b at t = 1, b + (1 - t)^p (a - b) between; t below 0 or not a number gives a.
-float width_profile(float a, float b, float p, float t);
 // The minimal standard generator: the next number in [0, 1) from the seed, which it advances.
 float fur_random(int* seed);
