@@ -53,8 +53,8 @@ void puddle_texture_bump(RenderState* state, PuddlesParams* block, int layer_num
     if (mask.layer->bump_type == BUMP_SOLID_TEXTURE) {
         const SolidSteps c = solid_steps(state, mask);
         const float c0 = c.at_point;
-        state->normal = state->normal +
-                        Vector3{c.moved[0] - c0, c.moved[1] - c0, c.moved[2] - c0} * strength;
+        state->normal =
+            state->normal + Vector3{c.moved[0] - c0, c.moved[1] - c0, c.moved[2] - c0} * strength;
     } else {
         auto slope = [&](const TextureStep& step) {
             return static_cast<float>((step.intensity - m) * step.sign * strength);

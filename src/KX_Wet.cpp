@@ -29,7 +29,7 @@ constexpr double noise_centre = 0.35, noise_span = 0.3;
 constexpr float grey_intensity = 0.0001f; // a specular colour this dark counts as black
 constexpr float smallest_low = 0.0001f;   // divisor of the film's thickness ramp
 constexpr float smallest_ior = 0.0001f;
-constexpr float film_guard = 0.0001f;     // lengths and sines below this leave no film direction
+constexpr float film_guard = 0.0001f; // lengths and sines below this leave no film direction
 constexpr float half_pi = 1.5707963267948966f;
 
 // The shader's own fields, read through the parameter rule into a local copy.
@@ -249,8 +249,7 @@ std::optional<Vector3> film_refraction_direction(Vector3 N, Vector3 F, Vector3 T
     const float beta = (half_pi - theta1) + theta2 - phi;
     const float sin_beta = std::sin(beta);
     if (!(sin_beta <= -film_guard || sin_beta >= film_guard)) return std::nullopt;
-    const float f =
-        (std::cos(beta) * sin_beta - std::cos(alpha) * std::sin(alpha)) * h / sin_beta;
+    const float f = (std::cos(beta) * sin_beta - std::cos(alpha) * std::sin(alpha)) * h / sin_beta;
     return normalized_unless_zero((point - T * f) - origin);
 }
 
@@ -261,8 +260,8 @@ SHADER_EXPORT void Wet_init(RenderState*, WetParams* params, int* init_request) 
     }
     params->film_slot = nullptr;
     const int threads = std::max(mi_par_nthreads(), 1);
-    const int64_t bytes =
-        static_cast<int64_t>(sizeof(WetFilmTable)) + static_cast<int64_t>(threads) * sizeof(WetFilm);
+    const int64_t bytes = static_cast<int64_t>(sizeof(WetFilmTable)) +
+                          static_cast<int64_t>(threads) * sizeof(WetFilm);
     void* block = bytes <= 0x7fffffff
                       ? mi_mem_int_allocate(source_position, __LINE__, static_cast<int>(bytes))
                       : nullptr;

@@ -18,10 +18,11 @@ extern "C" void Wet_exit(RenderState* state, WetParams* params);
 
 namespace {
 
+// N = F = (0, 0, 1), T = (0, 1, 0), the point at 0 and a film of thickness 0.1.
 struct FilmCase {
     const char* what;
-    Vector3 n, f, t, origin, point;
-    float ior, thickness;
+    Vector3 origin;
+    float ior;
     bool found;
     Vector3 direction;
 };
@@ -29,22 +30,18 @@ struct FilmCase {
 TEST(FilmRefractionDirection, HandWorkedFilms) {
     const FilmCase cases[] = {
         // theta1 = phi = pi/4, theta2 = asin(sin(pi/4) / 1.5), h = 0.1 sqrt 2: f = -0.025278.
-        {"seen at 45 degrees", {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, -1, 1}, {0, 0, 0}, 1.5f, 0.1f,
-         true, {0, 0.71588f, -0.69823f}},
+        {"seen at 45 degrees", {0, -1, 1}, 1.5f, true, {0, 0.71588f, -0.69823f}},
         // theta2 = theta1 and beta = alpha: f = 0, straight from the origin to the point.
-        {"index 1 and no tilt", {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, -1, 1}, {0, 0, 0}, 1, 0.1f,
-         true, {0, 0.70711f, -0.70711f}},
-        {"seen edge-on", {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, -1, 0}, {0, 0, 0}, 1.5f, 0.1f, false,
-         {}},
-        {"origin on the point", {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 1.5f, 0.1f,
-         false, {}},
+        {"index 1 and no tilt", {0, -1, 1}, 1, true, {0, 0.70711f, -0.70711f}},
+        {"seen edge-on", {0, -1, 0}, 1.5f, false, {}},
+        {"origin on the point", {0, 0, 0}, 1.5f, false, {}},
         // An index of 0 is used as 0.0001: sin(pi/4) / 0.0001 has no arc sine.
-        {"index 0", {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, -1, 1}, {0, 0, 0}, 0, 0.1f, false, {}},
+        {"index 0", {0, -1, 1}, 0, false, {}},
     };
+    const Vector3 n{0, 0, 1}, t{0, 1, 0}, point{0, 0, 0};
     for (const FilmCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto direction =
-            film_refraction_direction(c.n, c.f, c.t, c.origin, c.point, c.ior, c.thickness);
+        const auto direction = film_refraction_direction(n, n, t, c.origin, point, c.ior, 0.1f);
         ASSERT_EQ(direction.has_value(), c.found);
         if (c.found) EXPECT_VEC(*direction, c.direction.x, c.direction.y, c.direction.z);
     }
@@ -136,19 +133,17 @@ const float damp_at_one = damp(0.01 / 0.714);
 
 INSTANTIATE_TEST_SUITE_P(
     Wet, TextureMaskZones,
-    ::testing::Values(ZoneCase{"damp halfway", 0.5f, 1, 0, 1, 0.7f, damp(0.5)},
-                      ZoneCase{"dry", 0.9f, 1, 0, 1, 0.7f, block_reflectivity},
-                      ZoneCase{"inverted 0.4 is 0.6", 0.4f, 1, 1, 1, 0.7f,
-                               damp((0.704 - 0.6) / 0.408)},
-                      ZoneCase{"contrast 2 turns 0.25 into 0.5", 0.25f, 1, 0, 2, 0.7f, damp(0.5)},
-                      ZoneCase{"contrast 0 leaves the mask", 0.5f, 1, 0, 0, 0.7f, damp(0.5)},
-                      ZoneCase{"negative contrast leaves the mask", 0.5f, 1, 0, -2, 0.7f,
-                               damp(0.5)},
-                      ZoneCase{"missing layer is 1, not 1.001", 0.2f, 2, 0, 1, 1, damp_at_one},
-                      ZoneCase{"missing layer inverted is 1 too", 0.2f, 2, 1, 1, 1, damp_at_one},
-                      ZoneCase{"brighter than white is a missing layer", 1.5f, 1, 0, 1, 1,
-                               damp_at_one},
-                      ZoneCase{"brighter than white inverted", 1.5f, 1, 1, 1, 1, damp_at_one}));
+    ::testing::Values(
+        ZoneCase{"damp halfway", 0.5f, 1, 0, 1, 0.7f, damp(0.5)},
+        ZoneCase{"dry", 0.9f, 1, 0, 1, 0.7f, block_reflectivity},
+        ZoneCase{"inverted 0.4 is 0.6", 0.4f, 1, 1, 1, 0.7f, damp((0.704 - 0.6) / 0.408)},
+        ZoneCase{"contrast 2 turns 0.25 into 0.5", 0.25f, 1, 0, 2, 0.7f, damp(0.5)},
+        ZoneCase{"contrast 0 leaves the mask", 0.5f, 1, 0, 0, 0.7f, damp(0.5)},
+        ZoneCase{"negative contrast leaves the mask", 0.5f, 1, 0, -2, 0.7f, damp(0.5)},
+        ZoneCase{"missing layer is 1, not 1.001", 0.2f, 2, 0, 1, 1, damp_at_one},
+        ZoneCase{"missing layer inverted is 1 too", 0.2f, 2, 1, 1, 1, damp_at_one},
+        ZoneCase{"brighter than white is a missing layer", 1.5f, 1, 0, 1, 1, damp_at_one},
+        ZoneCase{"brighter than white inverted", 1.5f, 1, 1, 1, 1, damp_at_one}));
 
 struct NoiseCase {
     float low, high;
@@ -205,8 +200,10 @@ TEST_F(WetTest, NoiseBelowTheLowThresholdIsWet) {
 // with this Wet instance, until the list ends and the trace brings back `last`.
 class FilmScene {
   public:
-    FilmScene(WetParams* params, int depth, Color last) : params_(params), depth_(depth), last_(last) {
-        fake_host.trace_scene = [this](RenderState* tracer, Vector3 direction, Color* out) {
+    FilmScene(WetParams* params, int depth, Color last)
+        : params_(params), depth_(depth), last_(last) {
+        fake_host.reflection_scene = [this](Color* out, RenderState* tracer, Vector3* along) {
+            const Vector3 direction = *along;
             if (static_cast<int>(hits.size()) == depth_) {
                 *out = last_;
                 return 1;
@@ -220,7 +217,7 @@ class FilmScene {
             return Wet(out, &child.state, params_);
         };
     }
-    ~FilmScene() { fake_host.trace_scene = nullptr; }
+    ~FilmScene() { fake_host.reflection_scene = nullptr; }
 
     std::vector<std::unique_ptr<Hit>> hits;
 

@@ -223,7 +223,8 @@ template <class Params> class LayeredBlock {
 
     Params* build() {
         const size_t slot = offsetof(Params, material.textures.storage);
-        const size_t start = (sizeof(Params) - slot + sizeof(TextureLayer) - 1) / sizeof(TextureLayer);
+        const size_t start =
+            (sizeof(Params) - slot + sizeof(TextureLayer) - 1) / sizeof(TextureLayer);
         const size_t first = slot + start * sizeof(TextureLayer);
         const size_t end = first + layers.size() * sizeof(TextureLayer);
         bytes_.assign((end + 15) / 16, {});
