@@ -10,8 +10,6 @@
 
 namespace {
 
-using FurBuild = FurTest;
-
 // A render call that passes the prologue and so builds the instance of volume `key`.
 void render_call(Hit& hit, FurVolParams& block, Tag key) {
     Color result = {0, 0, 0, 0};
@@ -42,6 +40,17 @@ struct SkinAnswer {
     }
 };
 
+class FurBuild : public FurTest {
+  protected:
+    // The fur of volume 7 made and built by a render call, the skin answering when given.
+    FurInstance* build(SkinAnswer* skin = nullptr) {
+        FurInstance* instance = make_instance(7);
+        if (skin) skin->install();
+        render_call(hit, block, 7);
+        return instance;
+    }
+};
+
 std::string hairs_along_x(int count) {
     std::ostringstream text;
     text << "generated\nhairs " << count << "\n";
@@ -64,8 +73,7 @@ TEST(FurRandom, TheSequenceFromTheBuildsSeed) {
 
 TEST_F(FurBuild, TheFirstRenderCallBuildsOnce) {
     write_fur("x\nhairs 2\n2 0 0 0 0 0 1 0 0 3\n1 1 0 0 1 4 0\n");
-    FurInstance* instance = make_instance(7);
-    render_call(hit, block, 7);
+    FurInstance* instance = build();
     render_call(hit, block, 7);
     EXPECT_EQ(instance->needs_build, 0);
     EXPECT_EQ(count_messages("mi_info: Fur Subdivision...\n"), 1);
@@ -94,8 +102,7 @@ TEST_F(FurBuild, TheFirstRenderCallBuildsOnce) {
 TEST_F(FurBuild, PointsAreTakenIntoInternalSpace) {
     fake_host.world_offset = {10, 0, 0};
     write_fur("x\nhairs 1\n1 10 0 0 10 0 2\n");
-    FurInstance* instance = make_instance(7);
-    render_call(hit, block, 7);
+    FurInstance* instance = build();
     EXPECT_EQ(instance->hairs[0].points[1].x, 0);
     EXPECT_EQ(instance->box_max[0], 0);
     EXPECT_EQ(instance->box_max[2], 2);
@@ -104,8 +111,7 @@ TEST_F(FurBuild, PointsAreTakenIntoInternalSpace) {
 // The box starts from the first kept point: fur far from the origin keeps its box.
 TEST_F(FurBuild, TheBoxFitsFurFarFromTheOrigin) {
     write_fur("x\nhairs 2\n1 150000 0 0 150000 0 1\n1 250000 -200000 0 250000 -200000 1\n");
-    FurInstance* instance = make_instance(7);
-    render_call(hit, block, 7);
+    FurInstance* instance = build();
     EXPECT_EQ(instance->box_min[0], 150000);
     EXPECT_EQ(instance->box_max[0], 250000);
     EXPECT_EQ(instance->box_min[1], -200000);
@@ -114,8 +120,7 @@ TEST_F(FurBuild, TheBoxFitsFurFarFromTheOrigin) {
 
 TEST_F(FurBuild, ProgressLinesEveryThousandKeptHairs) {
     write_fur(hairs_along_x(2500));
-    make_instance(7);
-    render_call(hit, block, 7);
+    build();
     std::vector<std::string> progress;
     for (const std::string& m : fake_host_messages())
         if (m.rfind("mi_info: progress", 0) == 0) progress.push_back(m);
@@ -129,10 +134,8 @@ TEST_F(FurBuild, SamplingRaysStartMidFirstSegmentTowardTheRoot) {
     write_fur("x\nhairs 2\n2 0 0 0 0 0 2 0 0 3\n0 5 5 5\n");
     block.diffuse_from_skin = 1;
     block.density_texture = 2;
-    FurInstance* instance = make_instance(7);
     SkinAnswer skin;
-    skin.install();
-    render_call(hit, block, 7);
+    FurInstance* instance = build(&skin);
     ASSERT_EQ(skin.states.size(), 1u); // the hair without a segment is not sampled
     const RenderState& s = skin.states[0];
     EXPECT_EQ(s.user_word, 1311100 + instance->id); // layers 0, 2, 0, 0, 0
@@ -149,11 +152,9 @@ TEST_F(FurBuild, TheTintAloneSamplesOnce) {
     write_fur("x\nhairs 3\n1 0 0 0 0 0 1\n1 1 0 0 1 0 1\n1 2 0 0 2 0 1\n");
     block.tint_by_skin = 1;
     block.base_color = {0.5f, 0.5f, 1, 1};
-    FurInstance* instance = make_instance(7);
     SkinAnswer skin;
     skin.ambience = {0.2f, 0.4f, 0.6f, 1};
-    skin.install();
-    render_call(hit, block, 7);
+    FurInstance* instance = build(&skin);
     EXPECT_EQ(skin.codes.size(), 1u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(instance->hairs[i].base_color.r, 0.1f);
@@ -169,8 +170,7 @@ TEST_F(FurBuild, ASampleThatHitsNoSkinKeepsTheDefaults) {
     block.length_texture = 1;
     block.tint_by_skin = 1;
     block.base_color = {1, 1, 1, 1};
-    FurInstance* instance = make_instance(7);
-    render_call(hit, block, 7);
+    FurInstance* instance = build();
     EXPECT_EQ(instance->hairs[0].diffuse_color.r, 1);
     EXPECT_EQ(instance->hairs[0].diffuse_color.a, 1);
     EXPECT_FLOAT_EQ(instance->hairs[0].base_color.g, 0.3f);
@@ -184,12 +184,10 @@ TEST_F(FurBuild, TextureValuesScaleLengthAndThickness) {
     block.length_from_alpha = 1;
     block.thickness_texture = 1;
     block.tip_color_texture = 1;
-    FurInstance* instance = make_instance(7);
     SkinAnswer skin;
     skin.slot = {0.2f, 0.4f, 0.9f, 0.5f};
     skin.slot_index = fur_slot_length;
-    skin.install();
-    render_call(hit, block, 7);
+    FurInstance* instance = build(&skin);
     EXPECT_FLOAT_EQ(instance->hairs[0].points[2].z, 2); // 1 + (3 - 1) x 0.5
     EXPECT_FLOAT_EQ(instance->hairs[0].length, 1);
     EXPECT_FLOAT_EQ(instance->thickness_scale[0], 1); // its slot kept the default
@@ -199,12 +197,10 @@ TEST_F(FurBuild, TextureValuesScaleLengthAndThickness) {
 TEST_F(FurBuild, ADensityOfZeroDropsEveryHair) {
     write_fur(hairs_along_x(20));
     block.density_texture = 1;
-    FurInstance* instance = make_instance(7);
     SkinAnswer skin;
     skin.slot = {0, 0, 0, 0};
     skin.slot_index = fur_slot_density;
-    skin.install();
-    render_call(hit, block, 7);
+    FurInstance* instance = build(&skin);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(instance->keep[i], 0);
     for (int c = 0; c < instance->cell_count; ++c)
@@ -218,12 +214,10 @@ TEST_F(FurBuild, TheSameSeedKeepsTheSameHairs) {
     write_fur(hairs_along_x(5));
     block.density_texture = 1;
     block.density_from_alpha = 1;
-    FurInstance* instance = make_instance(7);
     SkinAnswer skin;
     skin.slot = {1, 1, 1, 0.5f};
     skin.slot_index = fur_slot_density;
-    skin.install();
-    render_call(hit, block, 7);
+    FurInstance* instance = build(&skin);
     // Draws 0.243, 0.329, 0.939, 0.001, 0.395 (the generator's test above).
     const int kept[] = {1, 1, 0, 1, 1};
     for (int i = 0; i < 5; ++i)
@@ -234,10 +228,8 @@ TEST_F(FurBuild, TheSameSeedKeepsTheSameHairs) {
 TEST_F(FurBuild, HairsWithoutSegmentsTakeNoPart) {
     write_fur("x\nhairs 3\n0 50 50 50\n1 0 0 0 0 0 1\n-2\n");
     block.diffuse_from_skin = 1;
-    FurInstance* instance = make_instance(7);
     SkinAnswer skin;
-    skin.install();
-    render_call(hit, block, 7);
+    FurInstance* instance = build(&skin);
     EXPECT_EQ(skin.codes.size(), 1u);
     EXPECT_EQ(instance->box_max[0], 0);
     EXPECT_EQ(instance->hairs[0].length, 0);
@@ -248,8 +240,7 @@ TEST_F(FurBuild, HairsWithoutSegmentsTakeNoPart) {
 TEST_F(FurBuild, ASegmentAlongAnAxisIsEnteredWithItsThickness) {
     write_fur("x\nhairs 3\n1 0 0 0 0.01 0 0\n1 4 4 4 3.99 4 4\n1 1.95 1.5 0.2 1.95 1.5 3.8\n");
     block.root_radius = block.tip_radius = 0.1f;
-    FurInstance* instance = make_instance(7);
-    render_call(hit, block, 7);
+    FurInstance* instance = build();
     auto holds_hair_2 = [&](int x, int y, int z) {
         const FurCell& cell = instance->cells[(x * 4 + y) * 4 + z];
         for (int k = 0; k < cell.entry_count; ++k)
