@@ -17,18 +17,20 @@ namespace bench_table {
 inline void print_heading() {
     std::printf("| %-32s | %-12s | %-30s | %-7s | %-13s | %-14s |\n", "what", "ours",
                 "compared with", "ratio", "ceiling ratio", "goal");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(),
-                std::string(14, '-').c_str(), std::string(32, '-').c_str(),
-                std::string(9, '-').c_str(), std::string(15, '-').c_str(),
-                std::string(16, '-').c_str());
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(14, '-').c_str(),
+                std::string(32, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(15, '-').c_str(), std::string(16, '-').c_str());
     std::fflush(stdout);
 }
 
-// A ceiling ratio below 0 leaves its cell empty.
+// A ratio or ceiling ratio below 0 leaves its cell empty.
 inline void print_row(const std::string& what, const std::string& ours, const std::string& other,
                       double ratio, double ceiling_ratio, const std::string& goal) {
     char ratio_text[32], ceiling_text[32];
-    std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
+    if (ratio >= 0)
+        std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
+    else
+        std::snprintf(ratio_text, sizeof ratio_text, "-");
     if (ceiling_ratio >= 0)
         std::snprintf(ceiling_text, sizeof ceiling_text, "%.2f", ceiling_ratio);
     else
