@@ -48,7 +48,12 @@ struct SpherePair {
     using Record = VolumeRecord<SpherePair>;
     static Key call_key(RenderState* state, Block*) { return state->instance_tag; }
     static Key record_key(const Record& record) { return record.instance_tag; }
-    static void* allocate(std::size_t size) { return std::malloc(size); }
+    static inline int allocations_left = -1; // -1: no limit
+    static void* allocate(std::size_t size) {
+        if (allocations_left == 0) return nullptr;
+        if (allocations_left > 0) --allocations_left;
+        return std::malloc(size);
+    }
     static void release(void* block) { std::free(block); }
     static void free_record(Record&) {}
     static void free_content(Content* content) { std::free(content); }
@@ -435,4 +440,33 @@ TEST(ContainerFramework, SecondaryRaysFromContentHitsStopAtTheContentsMaxHits) {
         set_recorder({});
         EXPECT_EQ(refractions, c.refractions);
     }
+}
+
+TEST(ContainerFramework, AnInstanceGetsARecordOnEveryThreadOrNone) {
+    Session session;
+    provide_all(session);
+    session.load(scene(scene_text(R"("camera": {"resolution": [1, 1]}, "options": {"threads": 3},
+      "shaders": {)" + container(orange_constant, R"("center_a": [0, 0, -5], "radius_a": 0.5)") +
+                                  R"(, "inside": {"shader": "spheres_inside"}},
+      "objects": [{"name": "box", "shape": "box", "material": "container", "volume": "inside",
+                   "min": [-1, -1, -6], "max": [1, 1, -4]}])")));
+    session.init();
+    ASSERT_GE(Shaders::thread_count(), 1);
+    const Tag box = session.tag("box");
+    for (int thread = 0; thread < Shaders::thread_count(); ++thread) {
+        SCOPED_TRACE(thread);
+        ASSERT_NE(Shaders::find_volume_record(box, thread, 0, true), nullptr);
+    }
+    // A second instance whose last record cannot be had adds nothing anywhere.
+    Spheres content{};
+    SpherePair::allocations_left = Shaders::thread_count() - 1;
+    EXPECT_FALSE(Shaders::add_instance_records(box + 1000, &content, [](auto&, int) {}));
+    SpherePair::allocations_left = -1;
+    for (int thread = 0; thread < Shaders::thread_count(); ++thread) {
+        EXPECT_EQ(Shaders::find_volume_record(box + 1000, thread, 0, true), nullptr);
+        EXPECT_EQ(Shaders::thread_list(thread)->instance_tag, box);
+    }
+    EXPECT_EQ(Shaders::find_volume_record(box, Shaders::thread_count(), 0, true), nullptr);
+    session.exit();
+    EXPECT_EQ(Shaders::thread_count(), 0); // the shader exit freed the lists
 }
