@@ -9,6 +9,7 @@
 #include "KX_ChooseLight.h"
 #include "KX_DriveRefraction.h"
 #include "KX_FractTxt.h"
+#include "KX_FurVol.h"
 #include "KX_InterTxt.h"
 #include "KX_NewLambert.h"
 #include "KX_ProxyTxt.h"
@@ -71,6 +72,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) TWO_SIDES_FIELDS(FIELD_PLACE)),
     SHADER_ROW("stuffbox.json", "KX_Wire", WireParams,
                NAMED_FIELD(material) WIRE_FIELDS(FIELD_PLACE)),
+    // Hairline
+    SHADER_ROW("hairline.json", "furVol", FurVolParams, FUR_VOL_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {
