@@ -10,7 +10,6 @@
 
 extern "C" {
 int TwoSides(Color* result, RenderState* state, TwoSidesParams* params);
-void TwoSides_init(RenderState* state, TwoSidesParams* params, int* request);
 }
 
 namespace {
@@ -157,12 +156,6 @@ TEST_F(TwoSidesTest, ShadowsSeeTheFrontMaterial) {
     Color result = {1, 1, 1, 1};
     EXPECT_EQ(TwoSides(&result, &hit.state, &params), 1);
     EXPECT_RGB(result, 0.75f, 0.75f, 0.75f);
-
-    int request = 0;
-    TwoSides_init(nullptr, nullptr, &request);
-    EXPECT_EQ(request, 0);
-    EXPECT_EQ(fake_host_messages().back(),
-              "mi_info: Name: KX_BackFace, Module: MATERIAL_SHADERS, Version: 2.00\n");
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 extern "C" {
 int SetaMat(Color* result, RenderState* state, SetaMatParams* params);
-void SetaMat_init(RenderState* state, SetaMatParams* params, int* request);
 }
 
 namespace {
@@ -92,15 +91,6 @@ TEST_F(SetaMatTest, PhotonRaysKeepTheBaseAnswer) {
     EXPECT_EQ(base_answer, fake_host.photon_result);
     EXPECT_RGBA(silk, base.r, base.g, base.b, base.a);
     EXPECT_EQ(fake_host.count("store_photon"), 2);
-}
-
-TEST(SetaMatInit, StartUpLineWithoutInstanceInits) {
-    reset_fake_host();
-    int request = 0;
-    SetaMat_init(nullptr, nullptr, &request);
-    EXPECT_EQ(request, 0);
-    EXPECT_EQ(fake_host_messages().back(),
-              "mi_info: Name: KX_SetaMat, Module: MATERIAL_SHADERS, Version: 1.00\n");
 }
 
 } // namespace

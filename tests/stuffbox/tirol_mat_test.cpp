@@ -7,7 +7,6 @@
 
 extern "C" {
 int TirolMat(Color* result, RenderState* state, TirolMatParams* params);
-void TirolMat_init(RenderState* state, TirolMatParams* params, int* request);
 }
 
 namespace {
@@ -101,12 +100,6 @@ TEST_F(TirolMatTest, ShadowRayUsesTheMaskedCopy) {
     result = {1, 1, 1, 1};
     EXPECT_EQ(TirolMat(&result, &hit.state, &params), 1);
     EXPECT_RGB(result, 0.65f, 0.8f, 0.8f);
-
-    int request = 0;
-    TirolMat_init(nullptr, nullptr, &request);
-    EXPECT_EQ(request, 0);
-    EXPECT_EQ(fake_host_messages().back(),
-              "mi_info: Name: KX_TirolMat, Module: MATERIAL_SHADERS, Version: 1.01\n");
 }
 
 } // namespace

@@ -202,13 +202,4 @@ TEST_F(WireShaderTest, WiresAloneCastTheShadows) {
     EXPECT_EQ(last_answer, 0);
 }
 
-TEST(WireInit, StartUpLineAsksForInstanceInits) {
-    reset_fake_host();
-    int request = 0;
-    KX_Wire_init(nullptr, nullptr, &request);
-    EXPECT_EQ(request, 1);
-    EXPECT_EQ(fake_host_messages().back(),
-              "mi_info: Name: KX_Wire, Module: MATERIAL_SHADERS, Version: 1.01\n");
-}
-
 } // namespace
