@@ -18,7 +18,7 @@ const CodeCase code_cases[] = {
     {2345612, {1, 2, 3, 4, 5, 12}},
     {2314107, {1, 2, 0, 3, 0, 7}}, // length 1, density 2, diffuse 3, instance 7
     {1111101, {0, 0, 0, 0, 0, 1}},
-    {13000000 + 111199, {12, 0, 0, 0, 10, 99}}, // the length layer stands above the others
+    {13111199, {12, 0, 0, 0, 0, 99}}, // the length layer stands above the others
     {0, {-1, -1, -1, -1, -1, 0}},
 };
 

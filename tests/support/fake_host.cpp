@@ -318,6 +318,7 @@ void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
 int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState* state,
                    Tag light) {
     record("trace_light", state).scalar_a = static_cast<float>(light);
+    if (fake_host.light_ray) fake_host.light_ray(state, light);
     std::lock_guard<std::mutex> hold(fake_host_lock);
     fake_host.traced_lights.push_back(light);
     auto found = fake_host.arriving_lights.find(light);
@@ -325,6 +326,16 @@ int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState*
     *color = found->second.color;
     *direction = found->second.direction;
     *cosine = found->second.cosine;
+    return 1;
+}
+
+int mi_light_info(Tag light, Vector3* position, Vector3* direction, void** parameters) {
+    record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    auto found = fake_host.light_places.find(light);
+    if (found == fake_host.light_places.end()) return 0;
+    if (position) *position = found->second.position;
+    if (direction) *direction = found->second.direction;
+    if (parameters) *parameters = nullptr;
     return 1;
 }
 
