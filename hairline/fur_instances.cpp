@@ -42,26 +42,6 @@ int free_id() {
     return id;
 }
 
-void release_hairs(FurInstance* instance) {
-    for (int i = 0; instance->hairs && i < instance->hair_count; ++i) {
-        FurHair& hair = instance->hairs[i];
-        fur_release(hair.points);
-        fur_release(hair.length_params);
-        fur_release(hair.tip_shadow);
-        fur_release(hair.root_shadow);
-    }
-    fur_release(instance->hairs);
-    instance->hair_count = 0;
-}
-
-void release_cells(FurInstance* instance) {
-    for (int c = 0; instance->cells && c < instance->cell_count; ++c) {
-        fur_release(instance->cells[c].hair_indices);
-        fur_release(instance->cells[c].segment_indices);
-    }
-    fur_release(instance->cells);
-}
-
 } // namespace
 
 Tag* copy_fur_vol_params(RenderState* state, const FurVolParams* params, FurVolParams* out) {
@@ -118,10 +98,37 @@ FurInstance* new_fur_instance(Tag key) {
     return instance;
 }
 
+FurInstance* newest_fur_instance() {
+    return newest_instance;
+}
+
 FurInstance* find_fur_instance(int id, Tag key) {
     for (FurInstance* p = newest_instance; p; p = p->next)
         if (id != 0 ? p->id == id : p->key == key) return p;
     return nullptr;
+}
+
+void release_fur_hair(FurHair& hair) {
+    fur_release(hair.points);
+    fur_release(hair.length_params);
+    fur_release(hair.tip_shadow);
+    fur_release(hair.root_shadow);
+}
+
+void release_fur_contents(FurInstance* instance) {
+    for (int i = 0; instance->hairs && i < instance->hair_count; ++i)
+        release_fur_hair(instance->hairs[i]);
+    fur_release(instance->hairs);
+    instance->hair_count = 0;
+    fur_release(instance->keep);
+    fur_release(instance->thickness_scale);
+    fur_release(instance->tip_colors);
+    for (int c = 0; instance->cells && c < instance->cell_count; ++c) {
+        fur_release(instance->cells[c].hair_indices);
+        fur_release(instance->cells[c].segment_indices);
+    }
+    fur_release(instance->cells);
+    instance->cell_count = 0;
 }
 
 void release_fur_instance(FurInstance* instance) {
@@ -130,12 +137,8 @@ void release_fur_instance(FurInstance* instance) {
         link = &(*link)->next;
     if (!*link) return;
     *link = instance->next;
-    release_hairs(instance);
-    fur_release(instance->keep);
-    fur_release(instance->thickness_scale);
-    fur_release(instance->tip_colors);
+    release_fur_contents(instance);
     fur_release(instance->thread_records);
-    release_cells(instance);
     fur_release(instance);
 }
 

@@ -119,6 +119,7 @@ struct FurInstance {
     int shadow_count;   // entries of each hair's shadow caches
     FurVolParams params; // the instance init's copy, which the build works on (no names in it)
     int building;        // set while a build of this instance runs
+    int full_cell_reported, cell_memory_reported; // each grid trouble is reported once
 };
 
 // Every field of the block into copy except the lights' storage pointer, with the clamps
@@ -128,10 +129,16 @@ Tag* copy_fur_vol_params(RenderState* state, const FurVolParams* params, FurVolP
 // Creates an instance at the head of the list, with the lowest id no other instance holds;
 // none, with a message, when that id would not fit the packed code or memory runs out.
 FurInstance* new_fur_instance(Tag key);
+// The head of the list: the newest instance, or none.
+FurInstance* newest_fur_instance();
 // With a non-zero id the instance of that id, else the first whose key is key; none if absent.
 FurInstance* find_fur_instance(int id, Tag key);
 // Unlinks an instance and frees it with everything it holds.
 void release_fur_instance(FurInstance* instance);
+// Frees a hair's arrays, or an instance's hairs, per-hair arrays and grid (its record, thread
+// records and place on the list stay).
+void release_fur_hair(FurHair& hair);
+void release_fur_contents(FurInstance* instance);
 // Frees every instance; ids start again at 1.
 void release_fur_instances();
 
