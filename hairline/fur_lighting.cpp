@@ -1,6 +1,7 @@
 #include "fur_lighting.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "fur_profile.h"
 #include "vector_arithmetic.h"
@@ -44,13 +45,26 @@ int cached_lights(const FurCall& call, const FurHair& hair) {
     return std::min(fur_light_count(call), call.instance->shadow_count);
 }
 
+bool shadow_caches_filled(const FurCall& call, const FurHair& hair) {
+    atomic_lock(&call.instance->cache_lock);
+    const bool filled = hair.root_shadow[0] != unfilled_shadow;
+    atomic_clear(&call.instance->cache_lock);
+    return filled;
+}
+
+// The traces run without the lock: they re-enter furVol, which may wait for another fur's build
+// whose sampling rays may in turn light this fur. Two threads that meet an unfilled hair at once
+// trace the same values; the first to finish stores them.
 void fill_shadow_caches(const FurCall& call, RenderState* copy, FurHair* hair) {
     const int count = cached_lights(call, *hair);
-    if (count == 0) return;
+    if (count == 0 || shadow_caches_filled(call, *hair)) return;
+    std::vector<float> root(static_cast<size_t>(count)), tip(static_cast<size_t>(count));
+    trace_shadow_cache(call, copy, hair->points[0], root.data(), count);
+    trace_shadow_cache(call, copy, hair->points[hair->segment_count], tip.data(), count);
     atomic_lock(&call.instance->cache_lock);
     if (hair->root_shadow[0] == unfilled_shadow) {
-        trace_shadow_cache(call, copy, hair->points[0], hair->root_shadow, count);
-        trace_shadow_cache(call, copy, hair->points[hair->segment_count], hair->tip_shadow, count);
+        std::copy(root.begin(), root.end(), hair->root_shadow);
+        std::copy(tip.begin(), tip.end(), hair->tip_shadow);
     }
     atomic_clear(&call.instance->cache_lock);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "KX_FurVol.h"
-#include "fur_build.h"
+#include "fur_grid.h"
 #include "fur_cone.h"
 #include "fur_hits.h"
 #include "fur_lighting.h"

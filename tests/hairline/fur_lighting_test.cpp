@@ -2,6 +2,8 @@
 // hand, each light from black, the self-shadow caches, and which light a shadow ray belongs to.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "fur_lighting.h"
@@ -105,6 +107,28 @@ TEST_F(FurLightingTest, ACacheTraceThatMeetsNoFurFindsNoOpacity) {
     EXPECT_FLOAT_EQ(root_shadow[0], 0);
     EXPECT_FLOAT_EQ(tip_shadow[0], 0);
     EXPECT_FLOAT_EQ(root_shadow[1], 0);
+}
+
+// The cache traces re-enter furVol, which may wait for another fur's build: they run with the
+// cache lock free, so no thread waits for it while holding a build.
+TEST_F(FurLightingTest, TheCacheLockIsFreeWhileTheCachesAreTraced) {
+    int free_during_traces = 0, traces = 0;
+    fake_host.light_ray = [&](RenderState*, Tag) {
+        if (record.mode != FUR_SHADOW_ACCUMULATION) return;
+        ++traces;
+        std::thread other([&] {
+            auto* lock = static_cast<std::mutex*>(instance.cache_lock);
+            if (lock->try_lock()) {
+                ++free_during_traces;
+                lock->unlock();
+            }
+        });
+        other.join();
+    };
+    RenderState copy = hit.state;
+    light_hair_hit(call, &copy, fur_hit);
+    EXPECT_EQ(traces, 4);
+    EXPECT_EQ(free_during_traces, 4);
 }
 
 TEST_F(FurLightingTest, DiffuseFalloffZeroIsFlat) {
