@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <unistd.h>
 
 namespace fur_scene {
 
 std::filesystem::path write_fur_folder(const std::string& name, int rings, int ring_hairs) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    // One folder per process: test programs of several builds may run at once.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream out(folder / "hairs.1.kxh");
     out << "fur file\nhairs " << rings * ring_hairs << "\n";

@@ -7,7 +7,7 @@
 
 namespace fur_scene {
 
-// The folder holding hairs.1.kxh: radial hairs of three segments over a ball of radius 0.5 at
+// A fresh folder (named by name and the process) holding hairs.1.kxh: radial hairs of three segments over a ball of radius 0.5 at
 // the origin, their count set by rings x ring_hairs.
 std::filesystem::path write_fur_folder(const std::string& name, int rings, int ring_hairs);
 
