@@ -339,12 +339,26 @@ int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState*
 
 int mi_light_info(Tag light, Vector3* position, Vector3* direction, void** parameters) {
     record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    if (parameters) *parameters = nullptr; // no light has a block
     auto found = fake_host.light_places.find(light);
     if (found == fake_host.light_places.end()) return 0;
     if (position) *position = found->second.position;
     if (direction) *direction = found->second.direction;
-    if (parameters) *parameters = nullptr;
     return 1;
+}
+
+// The container shaders' services: the phong answer with no Fresnel part, no shader is called.
+int mi_fresnel_specular(float* specular, float* fresnel, Scalar exponent, RenderState* state,
+                        Vector3* direction, Scalar, Scalar) {
+    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
+    *specular = static_cast<float>(fake_host.phong);
+    *fresnel = 0;
+    return 1;
+}
+int mi_call_shader(Color*, int kind, RenderState* state, Tag shader) {
+    RendererCall& call = record("call_shader", state);
+    call.scalar_a = static_cast<float>(kind), call.scalar_b = static_cast<float>(shader);
+    return 0;
 }
 
 #if SHADER_INTERFACE_NEWER
