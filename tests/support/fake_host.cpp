@@ -352,6 +352,7 @@ void* mi_mem_allocate(int size) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
     if (fake_host.allocations++ == fake_host.allocation_to_fail || size < 0) return nullptr;
     ++fake_host.blocks_allocated;
+    ++fake_host.live_blocks;
     return std::calloc(1, static_cast<size_t>(size));
 }
 
@@ -388,7 +389,28 @@ int atomic_clear(RendererLock* lock) {
 void mi_mem_release(void* block) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
     ++fake_host.blocks_released;
+    if (block) --fake_host.live_blocks;
     std::free(block);
+}
+
+// No light has a record here, and no shader is called by tag.
+int mi_light_info(Tag light, Vector3*, Vector3*, void** parameters) {
+    record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    *parameters = nullptr;
+    return 0;
+}
+
+int mi_call_shader(Color*, int, RenderState* state, Tag shader) {
+    record("call_shader", state).scalar_a = static_cast<float>(shader);
+    return 0;
+}
+
+int mi_fresnel_specular(float* specular, float* fresnel, double exponent, RenderState* state,
+                        Vector3* direction, double, double) {
+    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
+    *specular = fake_host.blinn;
+    *fresnel = 0;
+    return 1;
 }
 #endif
 
