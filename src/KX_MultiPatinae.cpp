@@ -226,9 +226,9 @@ SHADER_EXPORT int MultiPatinae(Color* result, RenderState* state, MultiPatinaePa
 
     // Capture slots: wear, bottom layer, top layer.
     float masks[3] = {uncaptured_mask_value, uncaptured_mask_value, uncaptured_mask_value};
-    int layers[3] = {p.wear_use_mask ? p.wear_mask_layer - 1 : -1,
-                     p.layer1_use_mask ? p.layer1_mask_layer - 1 : -1,
-                     p.layer2_use_mask ? p.layer2_mask_layer - 1 : -1};
+    int layers[3] = {p.wear_use_mask ? layer_position(p.wear_mask_layer) : -1,
+                     p.layer1_use_mask ? layer_position(p.layer1_mask_layer) : -1,
+                     p.layer2_use_mask ? layer_position(p.layer2_mask_layer) : -1};
     int factors[3] = {p.wear_mask_weight ? 1 : 0, p.layer1_mask_weight ? 1 : 0,
                       p.layer2_mask_weight ? 1 : 0};
     mtl_textures_masked(state, &m, block, &state->normal, &state->normal_dot_dir, masks, layers,

@@ -69,7 +69,7 @@ int shade_zoned_material(Color* result, RenderState* state, MaterialParams* bloc
     ZoneInput zone{state, material, state->normal, state->normal_dot_dir, uncaptured_mask_value,
                    shadow};
     if (mask.from_texture) {
-        int capture_layer = mask.layer_number - 1;
+        int capture_layer = layer_position(mask.layer_number);
         int capture_factor = mask.weight;
         mtl_textures_masked(state, &material, block, &state->normal, &state->normal_dot_dir,
                             &zone.captured, &capture_layer, &capture_factor, 1, 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <mutex>
@@ -299,7 +300,9 @@ TEST(NewerScene, AMissingSceneFileIsNamed) {
 }
 
 TEST(NewerScene, APathThatIsNoSceneFileIsSaidToBeWhatItIs) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "stand_in_paths";
+    // One folder per process: the test programs of several builds may run at once.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("stand_in_paths_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path large = folder / "large.json";
     { std::ofstream{large}; }

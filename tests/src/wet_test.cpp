@@ -2,6 +2,7 @@
 // against the recording renderer. The material is black and lit by nothing, and a reflection ray
 // brings white back unless a test sets a scene, so the shaded red channel is the reflectivity the
 // zone chose.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -142,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"negative contrast leaves the mask", 0.5f, 1, 0, -2, 0.7f, damp(0.5)},
         ZoneCase{"missing layer is 1, not 1.001", 0.2f, 2, 0, 1, 1, damp_at_one},
         ZoneCase{"missing layer inverted is 1 too", 0.2f, 2, 1, 1, 1, damp_at_one},
+        ZoneCase{"the lowest layer number is a missing layer", 0.2f, INT_MIN, 0, 1, 1, damp_at_one},
         ZoneCase{"brighter than white is a missing layer", 1.5f, 1, 0, 1, 1, damp_at_one},
         ZoneCase{"brighter than white inverted", 1.5f, 1, 1, 1, 1, damp_at_one}));
 
