@@ -15,14 +15,14 @@ void add_tiles(std::vector<Tile>& tiles, const Tile& area, int size) {
             tiles.push_back({x, y, std::min(x + size, area.x1), std::min(y + size, area.y1)});
 }
 
-// Square tiles in rows; the last few per thread cut in quarters and smaller, so that the threads
-// run out of work together rather than one finishing a large tile alone.
+// Square tiles in rows; the last two per thread (at most a quarter of them) cut in four, so that
+// the threads run out of work together rather than one finishing a large tile alone.
 std::vector<Tile> tiles_of(int width, int height, int size, int threads) {
     std::vector<Tile> large;
     add_tiles(large, {0, 0, width, height}, size);
-    const size_t cut = std::min(large.size(), static_cast<size_t>(2 * threads));
+    const size_t cut = std::min(large.size() / 4, static_cast<size_t>(2 * threads));
     std::vector<Tile> tiles(large.begin(), large.end() - static_cast<std::ptrdiff_t>(cut));
-    const int small = std::max(1, size / 4);
+    const int small = std::max(1, size / 2);
     for (size_t i = large.size() - cut; i < large.size(); ++i)
         add_tiles(tiles, large[i], small);
     return tiles;

@@ -51,11 +51,11 @@ TEST(Tiles, EveryPixelOnceTheLastTilesSmallerTheProgressOnTheCallingThread) {
         EXPECT_EQ(total, static_cast<int>(areas.size()));
         for (size_t i = 1; i < progress.size(); ++i)
             EXPECT_LT(progress[i - 1].first, progress[i].first);
-        // Full tiles first, the last ones a sixteenth of a full tile (or less at the edges).
+        // Full tiles first, the last ones a quarter of a full tile (or less at the edges).
         if (c.width * c.height > 4 * c.threads * c.tile_size * c.tile_size) {
             EXPECT_EQ(*std::max_element(areas.begin(), areas.end()), c.tile_size * c.tile_size);
             EXPECT_LE(*std::min_element(areas.begin(), areas.end()),
-                      c.tile_size * c.tile_size / 16);
+                      c.tile_size * c.tile_size / 4);
         }
     }
 }
