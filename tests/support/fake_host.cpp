@@ -326,6 +326,7 @@ void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
 int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState* state,
                    Tag light) {
     record("trace_light", state).scalar_a = static_cast<float>(light);
+    if (fake_host.light_ray) fake_host.light_ray(state, light);
     std::lock_guard<std::mutex> hold(fake_host_lock);
     fake_host.traced_lights.push_back(light);
     auto found = fake_host.arriving_lights.find(light);
@@ -334,6 +335,30 @@ int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState*
     *direction = found->second.direction;
     *cosine = found->second.cosine;
     return 1;
+}
+
+int mi_light_info(Tag light, Vector3* position, Vector3* direction, void** parameters) {
+    record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    if (parameters) *parameters = nullptr; // no light has a block
+    auto found = fake_host.light_places.find(light);
+    if (found == fake_host.light_places.end()) return 0;
+    if (position) *position = found->second.position;
+    if (direction) *direction = found->second.direction;
+    return 1;
+}
+
+// The container shaders' services: the phong answer with no Fresnel part, no shader is called.
+int mi_fresnel_specular(float* specular, float* fresnel, Scalar exponent, RenderState* state,
+                        Vector3* direction, Scalar, Scalar) {
+    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
+    *specular = static_cast<float>(fake_host.phong);
+    *fresnel = 0;
+    return 1;
+}
+int mi_call_shader(Color*, int kind, RenderState* state, Tag shader) {
+    RendererCall& call = record("call_shader", state);
+    call.scalar_a = static_cast<float>(kind), call.scalar_b = static_cast<float>(shader);
+    return 0;
 }
 
 #if SHADER_INTERFACE_NEWER
