@@ -1,5 +1,5 @@
 // The stand-in renderer on 1, 2, 4, 8 and all threads, on one of the project's own scenes
-// (Puddles, the shape textures; one program per host module): the whole render command as a
+// (Puddles, the shape textures, the furry ball; one program per scene): the whole render command as a
 // process, and the render call alone in this process (scene loaded and inits run beforehand).
 // Interleaved rounds, medians; one row of the bench table per measure and thread count, its
 // ratio the speed-up over one thread.
@@ -88,7 +88,7 @@ int main() {
     for (int n : counts)
         commands.push_back([&, n] { failed |= !render_command(SCENE_FILE, n, folder); });
     print_rows(SCENE_NAME, "process", counts, bench_table::interleaved_medians(commands, rounds),
-               ">= 10x");
+               PROCESS_GOAL);
     // The render call's own time, not the session's set-up around it.
     std::vector<std::vector<double>> times(counts.size());
     for (int round = 0; round < rounds; ++round)
@@ -97,7 +97,7 @@ int main() {
     std::vector<double> medians;
     for (const std::vector<double>& t : times)
         medians.push_back(bench_table::median(t));
-    print_rows(SCENE_NAME, "call", counts, medians, ">= 13x");
+    print_rows(SCENE_NAME, "call", counts, medians, CALL_GOAL);
     std::filesystem::remove_all(folder);
     if (failed) std::fprintf(stderr, "render_threads_bench: the render command failed\n");
     return failed ? 1 : 0;
