@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* source_name = "KX_SplineRender_shd";
-
 // The grid aims at this many cells; the minimum of 3 a side may add some.
 constexpr double aimed_cells = 32768;
 constexpr double fewest_cells_a_side = 3;
@@ -29,7 +27,7 @@ template <class T> T* allocate_array(std::size_t count, int line) {
     if (count == 0 || count > static_cast<std::size_t>(INT_MAX) / sizeof(T))
         return nullptr;
     const std::size_t bytes = count * sizeof(T);
-    void* block = mi_mem_int_allocate(source_name, line, static_cast<int>(bytes));
+    void* block = mi_mem_int_allocate(strand_source_name, line, static_cast<int>(bytes));
     if (block)
         std::memset(block, 0, bytes);
     return static_cast<T*>(block);
@@ -37,7 +35,7 @@ template <class T> T* allocate_array(std::size_t count, int line) {
 
 template <class T> void release(T*& block, int line) {
     if (block)
-        mi_mem_int_release(source_name, line, const_cast<std::remove_const_t<T>*>(block));
+        mi_mem_int_release(strand_source_name, line, const_cast<std::remove_const_t<T>*>(block));
     block = nullptr;
 }
 

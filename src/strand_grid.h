@@ -9,6 +9,9 @@
 #include "basic_types.h"
 #include "strand_files.h"
 
+// The source name under which SplineRender's memory is taken from the renderer.
+inline constexpr const char* strand_source_name = "KX_SplineRender_shd";
+
 // End type of a strand slot.
 enum StrandEnd : unsigned char { END_HALF_SPHERE = 0, END_OPEN = 1, END_FLAT = 2 };
 

@@ -1,9 +1,16 @@
-# Runs GENERATOR WORK and fails unless WORK shows the same pixels as EXPECTED.
+# Runs GENERATOR WORK and fails unless WORK shows the same pixels as EXPECTED (with BYTES set:
+# holds the same bytes).
 execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
     message(FATAL_ERROR "${GENERATOR} failed (${made})")
 endif()
-execute_process(COMMAND idiff -fail 0 ${EXPECTED} ${WORK} RESULT_VARIABLE same OUTPUT_VARIABLE log)
+if(BYTES)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXPECTED} ${WORK}
+                    RESULT_VARIABLE same)
+else()
+    execute_process(COMMAND idiff -fail 0 ${EXPECTED} ${WORK} RESULT_VARIABLE same
+                    OUTPUT_VARIABLE log)
+endif()
 if(NOT same EQUAL 0)
     message(FATAL_ERROR "${EXPECTED} is not what ${GENERATOR} makes:\n${log}")
 endif()
