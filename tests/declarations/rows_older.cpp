@@ -4,6 +4,7 @@
 #include "KX_Ink.h"
 #include "KX_MultiPatinae.h"
 #include "KX_Puddles.h"
+#include "KX_SplineRender.h"
 #include "KX_TurboTxt.h"
 
 const stand_in::Generation rows_generation = stand_in::Generation::older;
@@ -22,6 +23,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) MULTI_PATINAE_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "TurboTxt", TurboTxtParams,
                NAMED_FIELD(placement) TURBO_TXT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "SplineRenderMat", SplineRenderParams,
+               NAMED_FIELD(material) SPLINE_RENDER_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {

@@ -29,7 +29,7 @@ extern "C" void mi_mem_int_release(const char*, int, void* block) {
 namespace {
 
 // Small enough that a fuzzed grid is built in a moment.
-constexpr std::size_t fuzzed_budget = 4 << 20;
+constexpr std::size_t fuzzed_budget = 1 << 20;
 
 } // namespace
 

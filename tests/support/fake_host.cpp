@@ -305,8 +305,58 @@ void mi_point_to_object(RenderState*, Vector3* out, Vector3* in) {
 }
 
 void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
+    *out = fake_host.vector_from_object(*in);
+}
+
+void mi_point_from_object(RenderState*, Vector3* out, Vector3* in) {
+    *out = *in - fake_host.object_offset;
+}
+
+// World space is internal space shifted by world_offset (vector_to_world left as it is).
+void mi_point_from_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_from_world", state, in);
+    *out = *in - fake_host.world_offset;
+}
+
+void mi_vector_from_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_from_world", state, in);
     *out = *in;
 }
+
+// ---- what the container shaders ask: lights' data, shading models, other shaders ----
+
+int mi_light_info(Tag light, Vector3* origin, Vector3* direction, void** parameters) {
+    record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    *origin = {0, 0, 0};
+    *direction = {0, 0, 0};
+    *parameters = nullptr;
+    return 1;
+}
+
+int mi_call_shader(Color*, int kind, RenderState* state, Tag shader) {
+    RendererCall& call = record("call_shader", state);
+    call.scalar_a = static_cast<float>(kind);
+    call.scalar_b = static_cast<float>(shader);
+    return 1;
+}
+
+#if SHADER_INTERFACE_OLDER
+int mi_fresnel_specular(float* specular, float* fresnel, float exponent, RenderState* state,
+                        Vector3* direction, float, float) {
+    record("fresnel_specular", state, direction).scalar_a = exponent;
+    *specular = fake_host.phong;
+    *fresnel = 0;
+    return 1;
+}
+#else
+int mi_fresnel_specular(float* specular, float* fresnel, double exponent, RenderState* state,
+                        Vector3* direction, double, double) {
+    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
+    *specular = fake_host.phong;
+    *fresnel = 0;
+    return 1;
+}
+#endif
 
 // ---- lights, noise and memory ----
 
