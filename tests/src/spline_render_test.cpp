@@ -50,7 +50,7 @@ protected:
           "generation": "older", "libraries": ["skinworks"],
           "camera": {"position": [0, 0, 5], "look_at": [0, 0, 0], "up": [0, 1, 0],
                      "resolution": [32, 32], "frame": 1},
-          "options": {"max_trace_depth": 2},
+          "options": {"max_trace_depth": 2, "threads": 3},
           "shaders": {
             "lamp": {"shader": "soft_point", "params": {"color": [1, 1, 1, 1]}},
             "wall": {"shader": "soft_material", "params": {"mode": 0, "diffuse": [0, 0, 1, 1]}},

@@ -305,7 +305,7 @@ void mi_point_to_object(RenderState*, Vector3* out, Vector3* in) {
 }
 
 void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
-    *out = fake_host.vector_from_object(*in);
+    *out = *in;
 }
 
 void mi_point_from_object(RenderState*, Vector3* out, Vector3* in) {

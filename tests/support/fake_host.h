@@ -64,10 +64,8 @@ struct FAKE_HOST_EXPORT FakeHost {
     std::vector<Tag> traced_lights;
     float blinn = 0; // both generations' mi_blinn_specular
 
-    // Object space is the internal space shifted by this; vectors are alike in both unless
-    // vector_from_object turns them.
+    // Object space is the internal space shifted by this; vectors are alike in both.
     Vector3 object_offset = {0, 0, 0};
-    std::function<Vector3(Vector3)> vector_from_object = [](Vector3 v) { return v; };
 
     // mi_noise_3d: the answer for each point, and the points asked for.
     std::function<double(Vector3)> noise = [](Vector3) { return 0.5; };
