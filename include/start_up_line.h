@@ -9,6 +9,7 @@ inline constexpr const char* material_shaders_module = "MATERIAL_SHADERS";
 inline constexpr const char* texture2d_shaders_module = "TEXTURE2D_SHADERS";
 inline constexpr const char* output_shaders_module = "OUTPUT_SHADERS";
 inline constexpr const char* camera_shaders_module = "CAMERA_SHADERS";
+inline constexpr const char* volume_shaders_module = "VOLUME_SHADERS";
 
 struct ShaderIdentity {
     const char* name;

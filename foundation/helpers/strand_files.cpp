@@ -1,6 +1,7 @@
 #include "strand_files.h"
 
 #include "renderer_messages.h"
+#include "strand_tokens.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,11 +14,6 @@ namespace {
 
 // The longest linktab.ini line that is read; a longer one is skipped whole.
 constexpr std::size_t longest_linktab_line = 1023;
-// The first line of a strand file is skipped up to this many characters; the rest of a longer
-// one is read as the following tokens.
-constexpr int skipped_first_line = 1023;
-// No number is written longer than this; a longer token is not a number.
-constexpr std::size_t longest_number = 4096;
 
 bool is_linktab_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -26,70 +22,6 @@ void to_slashes(std::string& text) {
         if (c == '\\')
             c = '/';
 }
-
-// Whitespace-separated tokens of a strand file, each read within longest_number characters.
-class StrandTokens {
-public:
-    enum class Result { number, end, not_a_number };
-
-    explicit StrandTokens(std::FILE* file) : file_(file) {}
-
-    void skip_first_line() {
-        for (int read = 0; read < skipped_first_line; ++read) {
-            int c = std::getc(file_);
-            if (c == EOF || c == '\n')
-                return;
-        }
-    }
-
-    // The next token, or false at the end of the file.
-    bool next() {
-        token_.clear();
-        overlong_ = false;
-        int c = std::getc(file_);
-        while (c != EOF && std::isspace(c))
-            c = std::getc(file_);
-        if (c == EOF)
-            return false;
-        for (; c != EOF && !std::isspace(c); c = std::getc(file_)) {
-            if (token_.size() < longest_number)
-                token_.push_back(static_cast<char>(c));
-            else
-                overlong_ = true;
-        }
-        return true;
-    }
-
-    // An integer as "%i" writes it: decimal, 0x hexadecimal or 0 octal, with an optional sign.
-    Result next_integer(long long& value) {
-        if (!next())
-            return Result::end;
-        if (overlong_ || token_.empty())
-            return Result::not_a_number;
-        char* end = nullptr;
-        errno = 0;
-        value = std::strtoll(token_.c_str(), &end, 0);
-        bool whole = end == token_.c_str() + token_.size();
-        return whole && errno == 0 ? Result::number : Result::not_a_number;
-    }
-
-    Result next_float(float& value) {
-        if (!next())
-            return Result::end;
-        if (overlong_ || token_.empty())
-            return Result::not_a_number;
-        char* end = nullptr;
-        value = std::strtof(token_.c_str(), &end);
-        return end == token_.c_str() + token_.size() ? Result::number : Result::not_a_number;
-    }
-
-    const std::string& token() const { return token_; }
-
-private:
-    std::FILE* file_;
-    std::string token_;
-    bool overlong_ = false;
-};
 
 void report_stop(const std::string& name, const StrandTokens& tokens, StrandTokens::Result result,
                  std::size_t strand, std::size_t kept) {

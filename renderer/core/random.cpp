@@ -1,5 +1,7 @@
 #include "random.h"
 
+#include <atomic>
+
 namespace stand_in {
 
 uint64_t Random::next_bits() {
@@ -19,24 +21,25 @@ uint64_t pixel_seed(unsigned seed, int frame, int x, int y) {
 }
 
 namespace {
-Random shared_random;
+// Bumped by each seeding, so that every thread's generator outside pixels starts again.
+std::atomic<unsigned> seeding{0};
+std::atomic<unsigned> shared_seed{1};
 thread_local Random* current = nullptr;
 thread_local Random outside_pixels;
-thread_local bool outside_seeded = false;
-unsigned shared_seed = 1;
+thread_local unsigned outside_seeding = ~0u;
 } // namespace
 
 void seed_shared_random(unsigned seed) {
-    shared_seed = seed;
-    shared_random.seed(seed);
-    outside_seeded = false;
+    shared_seed.store(seed);
+    seeding.fetch_add(1);
 }
 
 Random& thread_random() {
     if (current) return *current;
-    if (!outside_seeded) {
-        outside_pixels.seed(pixel_seed(shared_seed, -1, -1, -1));
-        outside_seeded = true;
+    const unsigned now = seeding.load();
+    if (outside_seeding != now) {
+        outside_pixels.seed(pixel_seed(shared_seed.load(), -1, -1, -1));
+        outside_seeding = now;
     }
     return outside_pixels;
 }

@@ -31,7 +31,8 @@ class RandomScope {
   private:
     Random* previous_;
 };
-// Seeds the generator threads use outside pixels (inits, exits, output shaders).
+// Seeds the generator threads use outside pixels (inits, exits, output shaders): each thread's
+// starts again from this seed, as at every frame's inits.
 void seed_shared_random(unsigned seed);
 
 // 48-bit linear congruential generator over a caller's state, as erand48 defines it.

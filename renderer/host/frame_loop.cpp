@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host.h"
+#include "pixel_samples.h"
 #include "png_output.h"
 #include "recording.h"
 #include "tiles.h"
@@ -16,12 +17,13 @@ void render_pixel(Host& host, int x, int y, int thread) {
     Random random(pixel_seed(o.seed, host.camera.frame_number, x, y));
     RandomScope scope(random);
     Color sum{0, 0, 0, 0};
+    unsigned symmetry = 0;
     for (int sample = 0; sample < o.samples; ++sample) {
-        float rx = x + 0.5f, ry = y + 0.5f;
-        if (o.samples > 1) {
-            rx = x + static_cast<float>(random.uniform());
-            ry = y + static_cast<float>(random.uniform());
-        }
+        // Drawn after the centre sample, which so sees the same random numbers at any count.
+        if (sample == 1) symmetry = static_cast<unsigned>(random.next_bits() >> 61);
+        const SampleOffset offset = pixel_sample(sample, symmetry);
+        const float rx = static_cast<float>(x + 0.5 + offset.x);
+        const float ry = static_cast<float>(y + 0.5 + offset.y);
         RenderState state{};
         HitData data;
         top_level_state(&state, data, rx, ry, thread);

@@ -37,6 +37,8 @@ void Session::init(int frame) {
 void Session::init() {
     Host& host = *current_host();
     set_current_thread_index(0);
+    // Every frame's lifecycle draws the same numbers, whichever frames came before it.
+    seed_shared_random(host.scene.options.seed);
     std::map<std::pair<std::string, std::string>, bool> requested;
     for (ShaderInstance* first : first_instances(host)) {
         int request = 0;

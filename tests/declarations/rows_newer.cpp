@@ -8,6 +8,7 @@
 #include "KX_ChooseLight.h"
 #include "KX_DriveRefraction.h"
 #include "KX_FractTxt.h"
+#include "KX_FurVol.h"
 #include "KX_InterTxt.h"
 #include "KX_NewLambert.h"
 #include "KX_ProxyTxt.h"
@@ -59,6 +60,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) REF_MAT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("stuffbox.json", "driveRefraction", DriveRefractionParams,
                NAMED_FIELD(material) DRIVE_REFRACTION_FIELDS(FIELD_PLACE)),
+    // Hairline
+    SHADER_ROW("hairline.json", "furVol", FurVolParams, FUR_VOL_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {

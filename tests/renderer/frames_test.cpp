@@ -63,3 +63,51 @@ TEST(Frames, EachFrameRunsTheLifecycleWithItsFrameNumberSetBeforeTheInits) {
     EXPECT_FALSE(std::filesystem::exists(pictures / "test.1.png"));
     std::filesystem::remove_all(pictures);
 }
+
+namespace {
+
+float drawn_at_init = -1;
+void drawing_init(RenderState*, void*, int*) {
+#if SHADER_INTERFACE_NEWER
+    drawn_at_init = static_cast<float>(mi_drand48());
+#else
+    drawn_at_init = mi_random();
+#endif
+}
+int drawn_material(Color* result, RenderState*, void*) {
+    *result = Color{drawn_at_init, 0, 0, 1};
+    return 1;
+}
+
+// What the shader's init drew, as the last frame of the range shows it.
+float last_frame_draw(int first, int last) {
+    const std::filesystem::path pictures =
+        std::filesystem::temp_directory_path() / ("frames_draw_test_" + std::to_string(getpid()));
+    RunSettings settings;
+    settings.output_folder = pictures;
+    Color color{-1, -1, -1, -1};
+    {
+        Session session(settings);
+        session.provide_shader("drawn", provided(drawn_material, "{\"parameters\": []}",
+                                                 reinterpret_cast<void*>(drawing_init)));
+        const std::string text =
+            std::string(R"({"generation": ")") + test_support::generation + R"(",
+          "camera": {"resolution": [1, 1]}, "options": {"threads": 1, "seed": 9},
+          "shaders": {"m": {"shader": "drawn"}},
+          "objects": [{"name": "card", "shape": "quad", "material": "m",
+                       "corners": [[-1, -1, -1], [1, -1, -1], [1, 1, -1], [-1, 1, -1]]}]})";
+        EXPECT_EQ(session.run(scene(text), std::make_pair(first, last)), 0);
+        session.buffers().color.get(0, 0, color);
+    }
+    std::filesystem::remove_all(pictures);
+    return color.r;
+}
+
+} // namespace
+
+TEST(Frames, AFrameOfARangeDrawsAtItsInitsWhatItDrawsRenderedAlone) {
+    const float alone = last_frame_draw(3, 3);
+    EXPECT_GE(alone, 0.0f);
+    EXPECT_EQ(last_frame_draw(2, 3), alone);
+    EXPECT_EQ(last_frame_draw(1, 3), alone);
+}

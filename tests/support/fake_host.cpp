@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 #include "renderer.h"
 #include "vector_arithmetic.h"
@@ -160,6 +161,10 @@ int mi_refraction_dir(Vector3* direction, RenderState* state, Scalar ior_in, Sca
 }
 
 int mi_trace_reflection(Color* result, RenderState* state, Vector3* direction) {
+    if (fake_host.reflection_scene) {
+        record("trace_reflection", state, direction);
+        return fake_host.reflection_scene(result, state, direction);
+    }
     return traced("trace_reflection", result, state, direction);
 }
 int mi_trace_refraction(Color* result, RenderState* state, Vector3* direction) {
@@ -387,8 +392,39 @@ double mi_noise_3d(Vector3* p) {
 
 void* mi_mem_allocate(int size) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
+    if (fake_host.allocations++ == fake_host.allocation_to_fail || size < 0) return nullptr;
     ++fake_host.blocks_allocated;
     return std::calloc(1, static_cast<size_t>(size));
+}
+
+void* mi_mem_reallocate(void* block, int size) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    if (fake_host.allocations++ == fake_host.allocation_to_fail || size < 0) return nullptr;
+    if (!block) ++fake_host.blocks_allocated;
+    return std::realloc(block, static_cast<size_t>(size));
+}
+
+int get_no_threads() {
+    return fake_host.threads;
+}
+
+// Locks live as long as the fake host; a lock word holds its mutex's address.
+namespace {
+std::deque<std::mutex> fake_locks;
+}
+int atomic_init(RendererLock* lock) {
+    std::lock_guard<std::mutex> hold(fake_host_lock);
+    ++fake_host.locks_made;
+    *lock = &fake_locks.emplace_back();
+    return 1;
+}
+int atomic_lock(RendererLock* lock) {
+    static_cast<std::mutex*>(*lock)->lock();
+    return 1;
+}
+int atomic_clear(RendererLock* lock) {
+    static_cast<std::mutex*>(*lock)->unlock();
+    return 1;
 }
 
 void mi_mem_release(void* block) {
@@ -427,6 +463,11 @@ void mi_vector_to_world(RenderState* state, Vector3* out, Vector3* in) {
 void mi_point_to_world(RenderState* state, Vector3* out, Vector3* in) {
     record("point_to_world", state, in);
     *out = fake_host.vector_to_world(*in) + fake_host.world_offset;
+}
+// The inverse for the shift alone: vector_to_world is taken as the identity here.
+void mi_point_from_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("point_from_world", state, in);
+    *out = *in - fake_host.world_offset;
 }
 void mi_point_to_camera(RenderState* state, Vector3* out, Vector3* in) {
     record("point_to_camera", state, in);

@@ -71,8 +71,11 @@ struct FAKE_HOST_EXPORT FakeHost {
     std::function<double(Vector3)> noise = [](Vector3) { return 0.5; };
     std::vector<Vector3> noise_points;
 
-    // Blocks of mi_mem_allocate (zero-filled) and of mi_mem_release.
+    // Blocks of mi_mem_allocate (zero-filled) and of mi_mem_release; with allocation_to_fail
+    // set (below), that allocation or reallocation fails.
     int blocks_allocated = 0, blocks_released = 0;
+    // Locks made by atomic_init (newer generation).
+    int locks_made = 0;
 
     // Database: light-instance records and how many are pinned.
     std::map<Tag, LightInstanceRecord> records;
@@ -84,6 +87,9 @@ struct FAKE_HOST_EXPORT FakeHost {
     Vector3 refracted_direction = {0, 0, -1};
     int trace_result = 1;
     Color traced = {0, 0, 0, 0};
+    // Or a scene for mi_trace_reflection: answer(colour out, state, direction) -> hit; used when
+    // set, after the call is recorded.
+    std::function<int(Color*, RenderState*, Vector3*)> reflection_scene;
     int shadow_result = 1;
     Color shadow_filter = {1, 1, 1, 1}; // what occluders let through
     Color segment_filter = {1, 1, 1, 1};
@@ -106,8 +112,8 @@ struct FAKE_HOST_EXPORT FakeHost {
     // out) -> hit, writing the hit into the state as the renderer does; used when set.
     std::function<int(RenderState*, Vector3, Vector3, Color*)> eye_scene;
 
-    // Older generation: the numbers mi_random hands out in turn (then 0.5), the thread count and
-    // the running thread's number, and the renderer's memory blocks: how many were asked for,
+    // Older generation: the numbers mi_random hands out in turn (then 0.5); the thread count
+    // (get_no_threads too) and the running thread's number, and the renderer's memory blocks: how many were asked for,
     // which one fails (-1: none) and how many are live.
     std::vector<float> random_values;
     int random_drawn = 0;
