@@ -317,12 +317,6 @@ void mi_point_from_object(RenderState*, Vector3* out, Vector3* in) {
     *out = *in - fake_host.object_offset;
 }
 
-// World space is internal space shifted by world_offset (vector_to_world left as it is).
-void mi_point_from_world(RenderState* state, Vector3* out, Vector3* in) {
-    record("point_from_world", state, in);
-    *out = *in - fake_host.world_offset;
-}
-
 void mi_vector_from_world(RenderState* state, Vector3* out, Vector3* in) {
     record("vector_from_world", state, in);
     *out = *in;
