@@ -1,8 +1,9 @@
 // SplineRenderMat and SplineRenderVol: the strands of a strand file drawn as round tubes of one
 // thickness inside a container object.
 
-#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "accessors.h"
 #include "container_framework.h"
@@ -40,14 +41,12 @@ struct SplineRenderPair {
     static int content_hit(RenderState* state, Vector3 p0, Vector3 p1, Content* grid,
                            Vector3* normal, Vector3* point, Record* record, int near_flag);
     static void* allocate(std::size_t size) {
-        if (size > static_cast<std::size_t>(INT32_MAX))
-            return nullptr;
+        if (size > static_cast<std::size_t>(INT32_MAX)) return nullptr;
         return mi_mem_int_allocate(strand_source_name, __LINE__, static_cast<int>(size));
     }
     static void release(void* block) { mi_mem_int_release(strand_source_name, __LINE__, block); }
     static void free_record(Record& record) {
-        if (record.content)
-            free_strand_record_data(record.tail, *record.content);
+        if (record.content) free_strand_record_data(record.tail, *record.content);
     }
     static void free_content(Content* grid) { release(grid); }
 };
@@ -56,15 +55,13 @@ using StrandRecord = SplineRenderPair::Record;
 
 // The content test: the segment p0-p1 (internal space) against the tubes, in object space.
 int SplineRenderPair::content_hit(RenderState* state, Vector3 p0, Vector3 p1, Content* grid,
-                                  Vector3* normal, Vector3* point, Record* record,
-                                  int near_flag) {
+                                  Vector3* normal, Vector3* point, Record* record, int near_flag) {
     const bool near = SplineRender::near_side(state, *record, near_flag);
     Vector3 a, b;
     mi_point_to_object(state, &a, &p0);
     mi_point_to_object(state, &b, &p1);
     const StrandHit hit = nearest_strand_hit(record->tail, *grid, a, b, near);
-    if (hit.kind == TUBE_MISS)
-        return 0;
+    if (hit.kind == TUBE_MISS) return 0;
     Vector3 on_strand = a * (1 - hit.t) + b * hit.t;
     mi_point_from_object(state, point, &on_strand);
     if (hit.kind == TUBE_SURFACE) {
@@ -111,13 +108,14 @@ StrandSpace strand_space_matrix(RenderState* state, bool object_space) {
 void read_strand_file(RenderState* state, StrandGrid& grid, const std::string& name,
                       const StrandSpace& space, StrandBox& box) {
     const std::vector<FileStrand> file_strands = read_strand_points(name);
-    place_strands(grid, file_strands,
-                  [&](Vector3 p) {
-                      Vector3 internal = space.internal(p), object;
-                      mi_point_to_object(state, &object, &internal);
-                      return object;
-                  },
-                  box);
+    place_strands(
+        grid, file_strands,
+        [&](Vector3 p) {
+            Vector3 internal = space.internal(p), object;
+            mi_point_to_object(state, &object, &internal);
+            return object;
+        },
+        box);
 }
 
 void setup_spline_render_instance(RenderState* state, const SplineRenderSettings& copy) {
@@ -129,16 +127,14 @@ void setup_spline_render_instance(RenderState* state, const SplineRenderSettings
         return;
     }
     *grid = StrandGrid{};
-    if (!SplineRender::add_instance_records(state->instance_tag, grid,
-                                            [](StrandRecord&, int) {})) {
+    if (!SplineRender::add_instance_records(state->instance_tag, grid, [](StrandRecord&, int) {})) {
         SplineRenderPair::release(grid);
         mi_error("SplineRenderMat: no memory for the records of a container\n");
         return;
     }
     grid->max_hits = state->options->max_trace_depth + 5;
     grid->radius = copy.thickness * 0.5f;
-    if (!(grid->radius >= 0.0001f))
-        grid->radius = 0.0001f;
+    if (!(grid->radius >= 0.0001f)) grid->radius = 0.0001f;
     grid->radius2 = grid->radius * grid->radius;
     grid->end_flag = copy.flat_ends ? END_FLAT : END_HALF_SPHERE;
 
@@ -171,8 +167,7 @@ SHADER_EXPORT void SplineRenderMat_init(RenderState* state, SplineRenderParams* 
 }
 
 SHADER_EXPORT void SplineRenderMat_exit(RenderState*, SplineRenderParams* params) {
-    if (params == nullptr)
-        SplineRender::free_volume_lists();
+    if (params == nullptr) SplineRender::free_volume_lists();
 }
 
 SHADER_EXPORT int SplineRenderMat(Color* result, RenderState* state, SplineRenderParams* params) {

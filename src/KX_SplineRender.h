@@ -6,7 +6,7 @@
 
 // SplineRenderMat's own fields, in block order.
 #define SPLINE_RENDER_FIELDS(X)                                                                    \
-    X(int, object_space) /* strand coordinates in the container's object space, else world */     \
+    X(int, object_space) /* strand coordinates in the container's object space, else world */      \
     X(int, reserved_a)   /* copied, never used */                                                  \
     X(int, flat_ends)    /* flat caps at both ends of every strand, else half-spheres */           \
     X(int, reserved_b)   /* copied, never used */                                                  \

@@ -24,12 +24,10 @@ constexpr std::size_t bytes_per_entry = sizeof(const Vector3*) + sizeof(const un
 
 // count zero-filled elements from the renderer, or none when the size does not fit its call.
 template <class T> T* allocate_array(std::size_t count, int line) {
-    if (count == 0 || count > static_cast<std::size_t>(INT_MAX) / sizeof(T))
-        return nullptr;
+    if (count == 0 || count > static_cast<std::size_t>(INT_MAX) / sizeof(T)) return nullptr;
     const std::size_t bytes = count * sizeof(T);
     void* block = mi_mem_int_allocate(strand_source_name, line, static_cast<int>(bytes));
-    if (block)
-        std::memset(block, 0, bytes);
+    if (block) std::memset(block, 0, bytes);
     return static_cast<T*>(block);
 }
 
@@ -63,8 +61,7 @@ bool allocate_cell_table(StrandCells& cells, std::size_t total_cells) {
     cells.touched_cells = allocate_array<GridCell*>(total_cells, __LINE__);
     cells.visited = allocate_array<unsigned char>(total_cells, __LINE__);
     cells.touched_count = 0;
-    if (cells.cells && cells.touched_cells && cells.visited)
-        return true;
+    if (cells.cells && cells.touched_cells && cells.visited) return true;
     free_cell_table(cells, total_cells);
     return false;
 }
@@ -72,7 +69,7 @@ bool allocate_cell_table(StrandCells& cells, std::size_t total_cells) {
 // The grid's box, cell edge and counts. The counts are worked out in double and clamped before
 // they become integers, so no box, however flat or large, overflows them.
 class GridShape {
-public:
+  public:
     GridShape(StrandGrid& grid, const StrandBox& box) : grid_(grid) {
         const float margin = 3 * grid.radius;
         grid.grid_min = box.min - Vector3{margin, margin, margin};
@@ -119,7 +116,7 @@ public:
         grid_.total_cells = static_cast<std::size_t>(total_cells());
     }
 
-private:
+  private:
     static double clamped_count(double count) {
         return std::clamp(std::trunc(count), fewest_cells_a_side, most_cells_a_side);
     }
@@ -164,8 +161,7 @@ void sort_segments(StrandCells& scratch, const StrandGrid& grid, int stage, bool
             }
         }
     }
-    if (count_only)
-        mi_info("Stage %i of 2, progress: %3i%%\n", stage, 100);
+    if (count_only) mi_info("Stage %i of 2, progress: %3i%%\n", stage, 100);
 }
 
 std::size_t entries_of(const StrandCells& cells, std::size_t total_cells) {
@@ -185,10 +181,8 @@ bool allocate_entries(GridCell& cell) {
 bool make_room_for_entries(StrandCells& scratch, std::size_t total_cells) {
     for (std::size_t c = 0; c < total_cells; ++c) {
         GridCell& cell = scratch.cells[c];
-        if (cell.count < 1)
-            continue;
-        if (!allocate_entries(cell))
-            return false;
+        if (cell.count < 1) continue;
+        if (!allocate_entries(cell)) return false;
         cell.count = 0;
     }
     return true;
@@ -196,16 +190,13 @@ bool make_room_for_entries(StrandCells& scratch, std::size_t total_cells) {
 
 // A deep copy of thread 0's lists: every thread frees its own.
 bool copy_cell_table(StrandCells& to, const StrandCells& from, std::size_t total_cells) {
-    if (!allocate_cell_table(to, total_cells))
-        return false;
+    if (!allocate_cell_table(to, total_cells)) return false;
     for (std::size_t c = 0; c < total_cells; ++c) {
         const GridCell& source = from.cells[c];
         GridCell& cell = to.cells[c];
         cell.count = source.count;
-        if (cell.count < 1)
-            continue;
-        if (!allocate_entries(cell))
-            return false;
+        if (cell.count < 1) continue;
+        if (!allocate_entries(cell)) return false;
         const std::size_t count = static_cast<std::size_t>(cell.count);
         std::memcpy(cell.segment_starts, source.segment_starts, count * sizeof(const Vector3*));
         std::memcpy(cell.segment_flags, source.segment_flags, count * sizeof(const unsigned char*));
@@ -240,10 +231,8 @@ std::size_t megabytes(double bytes) {
 
 void extend_box(StrandBox& box, Vector3 p) {
     for (int a = 0; a < 3; ++a) {
-        if (axis_of(box.min, a) > axis_of(p, a))
-            axis_of(box.min, a) = axis_of(p, a);
-        if (!(axis_of(box.max, a) >= axis_of(p, a)))
-            axis_of(box.max, a) = axis_of(p, a);
+        if (axis_of(box.min, a) > axis_of(p, a)) axis_of(box.min, a) = axis_of(p, a);
+        if (!(axis_of(box.max, a) >= axis_of(p, a))) axis_of(box.max, a) = axis_of(p, a);
     }
 }
 
@@ -251,16 +240,13 @@ void round_strand_joint(Vector3& a, Vector3& b, Vector3& c, Vector3& d, unsigned
                         unsigned char& flag_c, float radius) {
     const Vector3 u = b - a;
     const Vector3 v = d - c;
-    if (dot(u, u) < 0.0001f || dot(v, v) < 0.0001f)
-        return;
+    if (dot(u, u) < 0.0001f || dot(v, v) < 0.0001f) return;
     const float g = dot(u, v);
-    if (g < 0)
-        return; // a turn of more than 90 degrees: half-sphere ends
+    if (g < 0) return; // a turn of more than 90 degrees: half-sphere ends
     flag_b += 1;
     flag_c += 1;
     const float h = length(u) * length(v);
-    if (g + h < 0.0001f || h <= g)
-        return; // no turn
+    if (g + h < 0.0001f || h <= g) return;                 // no turn
     const float t = std::sqrt((h - g) / (g + h)) * radius; // radius x tan(turn / 2)
     b = b + u * (t / length(u));
     c = c - v * (t / length(v));
@@ -271,8 +257,7 @@ bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands
     grid.strands = nullptr;
     grid.count = 0;
     box = {{-1, -1, -1}, {1, 1, 1}};
-    if (file_strands.empty())
-        return true;
+    if (file_strands.empty()) return true;
     grid.strands = allocate_array<Strand>(file_strands.size(), __LINE__);
     if (!grid.strands) {
         mi_error("SplineRenderMat: no memory for %zu strands\n", file_strands.size());
@@ -301,8 +286,7 @@ bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands
             }
         }
         strand.end_flags[0] = static_cast<unsigned char>(grid.end_flag);
-        if (n > 0)
-            strand.end_flags[2 * n - 1] = static_cast<unsigned char>(grid.end_flag);
+        if (n > 0) strand.end_flags[2 * n - 1] = static_cast<unsigned char>(grid.end_flag);
     }
 
     constexpr float largest = 3.4028235e38f;
@@ -310,8 +294,7 @@ bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands
     bool any_segment = false;
     for (std::size_t i = 0; i < grid.count; ++i) {
         Strand& s = grid.strands[i];
-        if (s.segments < 1)
-            continue;
+        if (s.segments < 1) continue;
         any_segment = true;
         extend_box(box, s.points[0]);
         extend_box(box, s.points[2 * s.segments - 1]);
@@ -323,8 +306,7 @@ bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands
             extend_box(box, p[2]);
         }
     }
-    if (!any_segment)
-        box = {{0.0001f, 0.0001f, 0.0001f}, {-0.0001f, -0.0001f, -0.0001f}};
+    if (!any_segment) box = {{0.0001f, 0.0001f, 0.0001f}, {-0.0001f, -0.0001f, -0.0001f}};
     return true;
 }
 
@@ -333,8 +315,7 @@ bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid
     for (int t = 0; t < thread_count; ++t)
         *threads[t] = StrandCells{0, nullptr, nullptr, nullptr};
     grid.total_cells = 0;
-    if (grid.count == 0 || thread_count < 1)
-        return true;
+    if (grid.count == 0 || thread_count < 1) return true;
 
     GridShape shape(grid, box);
     if (!shape.finite()) {
@@ -354,15 +335,15 @@ bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid
     for (;;) {
         shape.apply();
         if (!allocate_cell_table(scratch, grid.total_cells)) {
-            mi_error("SplineRenderMat: no memory for a strand grid of %zu cells\n", grid.total_cells);
+            mi_error("SplineRenderMat: no memory for a strand grid of %zu cells\n",
+                     grid.total_cells);
             return give_up_grid(threads, thread_count, grid);
         }
         sort_segments(scratch, grid, 1, true);
-        const double bytes = shape.table_bytes() +
-                             static_cast<double>(entries_of(scratch, grid.total_cells)) *
-                                 bytes_per_entry;
-        if (bytes <= budget)
-            break;
+        const double bytes =
+            shape.table_bytes() +
+            static_cast<double>(entries_of(scratch, grid.total_cells)) * bytes_per_entry;
+        if (bytes <= budget) break;
         free_cell_table(scratch, grid.total_cells);
         if (shape.coarsest()) {
             mi_error("SplineRenderMat: the strand grid needs %zu MB a thread even at its "
@@ -397,8 +378,8 @@ namespace {
 
 // Marks the not yet visited cells around (i, j, k) whose centres lie within reach of the
 // segment's line, keyed by their distance along it.
-void mark_cell_block(StrandCells& cells, const StrandGrid& grid, const int (&index)[3],
-                     Vector3 a, Vector3 d, Vector3 u) {
+void mark_cell_block(StrandCells& cells, const StrandGrid& grid, const int (&index)[3], Vector3 a,
+                     Vector3 d, Vector3 u) {
     const int* n = grid.cell_counts;
     int low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -408,20 +389,18 @@ void mark_cell_block(StrandCells& cells, const StrandGrid& grid, const int (&ind
     for (int k = low[2]; k <= high[2]; ++k)
         for (int j = low[1]; j <= high[1]; ++j)
             for (int i = low[0]; i <= high[0]; ++i) {
-                const std::size_t at = static_cast<std::size_t>(i) +
-                                       static_cast<std::size_t>(n[0]) *
-                                           (static_cast<std::size_t>(j) +
-                                            static_cast<std::size_t>(n[1]) * k);
-                if (cells.visited[at])
-                    continue;
+                const std::size_t at =
+                    static_cast<std::size_t>(i) +
+                    static_cast<std::size_t>(n[0]) *
+                        (static_cast<std::size_t>(j) + static_cast<std::size_t>(n[1]) * k);
+                if (cells.visited[at]) continue;
                 const Vector3 centre = {
                     grid.grid_min.x + (static_cast<float>(i) + 0.5f) * grid.cell_size[0],
                     grid.grid_min.y + (static_cast<float>(j) + 0.5f) * grid.cell_size[1],
                     grid.grid_min.z + (static_cast<float>(k) + 0.5f) * grid.cell_size[2]};
                 const Vector3 c = centre - a;
                 const float along = dot(c, u);
-                if (dot(c, c) - along * along > grid.reach2)
-                    continue;
+                if (dot(c, c) - along * along > grid.reach2) continue;
                 GridCell* cell = &cells.cells[at];
                 cell->key = dot(c, d);
                 cells.visited[at] = 1;
@@ -434,8 +413,7 @@ void mark_cell_block(StrandCells& cells, const StrandGrid& grid, const int (&ind
 void walk_planes(StrandCells& cells, const StrandGrid& grid, int axis, Vector3 a, Vector3 d,
                  Vector3 u) {
     const float da = axis_of(d, axis);
-    if (std::fabs(da) < 0.0001f)
-        return;
+    if (std::fabs(da) < 0.0001f) return;
     const int other[2] = {(axis + 1) % 3, (axis + 2) % 3};
     const float s = grid.cell_size[axis];
     const float origin = axis_of(grid.grid_min, axis);
@@ -448,20 +426,18 @@ void walk_planes(StrandCells& cells, const StrandGrid& grid, int axis, Vector3 a
     const double last = std::clamp(std::ceil(double(high - origin) / s) + 1, 0.0, double(n));
     for (int plane = static_cast<int>(first); plane <= static_cast<int>(last); ++plane) {
         const float x = origin + static_cast<float>(plane) * s;
-        if (!(low <= x && x <= high))
-            continue;
+        if (!(low <= x && x <= high)) continue;
         const float t = (x - a_axis) / da;
         int index[3];
         bool inside = true;
         for (int o : other) {
-            const float at = (axis_of(a, o) + t * axis_of(d, o) - axis_of(grid.grid_min, o)) /
-                             grid.cell_size[o];
+            const float at =
+                (axis_of(a, o) + t * axis_of(d, o) - axis_of(grid.grid_min, o)) / grid.cell_size[o];
             // Truncated toward zero, so a point just below the grid counts as its first cell.
             inside = inside && at > -1 && at < static_cast<float>(grid.cell_counts[o]);
             index[o] = inside ? static_cast<int>(at) : 0;
         }
-        if (!inside)
-            continue;
+        if (!inside) continue;
         if (plane > 0) {
             index[axis] = plane - 1;
             mark_cell_block(cells, grid, index, a, d, u);
@@ -476,8 +452,7 @@ void walk_planes(StrandCells& cells, const StrandGrid& grid, int axis, Vector3 a
 } // namespace
 
 void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a, Vector3 b) {
-    if (grid.count == 0 || !cells.cells)
-        return;
+    if (grid.count == 0 || !cells.cells) return;
     // Only the cells touched last time are marked.
     for (std::size_t c = 0; c < cells.touched_count; ++c)
         cells.visited[cells.touched_cells[c] - cells.cells] = 0;

@@ -82,9 +82,9 @@ bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands
                    const std::function<Vector3(Vector3)>& to_object, StrandBox& box);
 
 // Sorts the strand segments into cells and gives every thread (threads[0] is the scratch of the
-// build) its own copy of the cell table, each within budget bytes. Prints the two stages' progress through mi_info. False,
-// with no cell table left on any thread, when the grid cannot be made within the budget or
-// memory runs out (each said in a message).
+// build) its own copy of the cell table, each within budget bytes. Prints the two stages'
+// progress through mi_info. False, with no cell table left on any thread, when the grid cannot
+// be made within the budget or memory runs out (each said in a message).
 bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid& grid,
                        const StrandBox& box, std::size_t budget = strand_grid_budget_per_thread);
 

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int threads = 3;
-// Few segments a strand, so that 1e5 strands fit the grid's budget (see README).
+// Few segments a strand, so that 1e5 strands fit the grid's budget: at the finest grid each
+// segment is entered in about a hundred cells.
 constexpr long segments_a_strand = 3;
 constexpr float radius = 0.016f; // the demo's hair
 
@@ -40,7 +41,8 @@ struct BuiltGrid {
         grid.radius2 = radius * radius;
         grid.end_flag = END_HALF_SPHERE;
         StrandBox box;
-        place_strands(grid, strands, [](Vector3 p) { return p; }, box);
+        place_strands(
+            grid, strands, [](Vector3 p) { return p; }, box);
         std::vector<StrandCells*> heads;
         for (StrandCells& c : cells)
             heads.push_back(&c);
@@ -54,8 +56,7 @@ struct BuiltGrid {
         double entries = 0;
         for (std::size_t c = 0; c < grid.total_cells; ++c)
             entries += cells[0].cells[c].count;
-        return static_cast<double>(grid.total_cells) *
-                   (sizeof(GridCell) + sizeof(GridCell*) + 1) +
+        return static_cast<double>(grid.total_cells) * (sizeof(GridCell) + sizeof(GridCell*) + 1) +
                entries * 2 * sizeof(void*);
     }
     double strand_bytes() const {
@@ -79,12 +80,11 @@ std::vector<Ray> rays_through_the_tuft(int count) {
     std::vector<Ray> rays;
     while (static_cast<int>(rays.size()) < count) {
         const Vector3 d = {unit(random), unit(random), unit(random)};
-        if (dot(d, d) > 1 || dot(d, d) < 0.01f)
-            continue;
+        if (dot(d, d) > 1 || dot(d, d) < 0.01f) continue;
         const Vector3 centre = {0, 0.75f, 0};
         const Vector3 from = centre + normalized_unless_zero(d) * 3;
-        const Vector3 aim = centre + Vector3{unit(random) * 0.8f, unit(random) * 0.7f,
-                                             unit(random) * 0.8f};
+        const Vector3 aim =
+            centre + Vector3{unit(random) * 0.8f, unit(random) * 0.7f, unit(random) * 0.8f};
         rays.push_back({from, from + (aim - from) * 2});
     }
     return rays;
@@ -130,20 +130,18 @@ int main() {
         const std::vector<FileStrand> strands = tuft_strands(count);
         const std::string of = std::to_string(count) + " strands";
         const int rounds = count >= 100000 ? 1 : 5;
-        const double build = bench_table::interleaved_medians(
-            {[&] {
-                reset_fake_host();
-                BuiltGrid built(strands);
-            }},
-            rounds)[0];
+        const double build = bench_table::interleaved_medians({[&] {
+                                                                  reset_fake_host();
+                                                                  BuiltGrid built(strands);
+                                                              }},
+                                                              rounds)[0];
         reset_fake_host();
         BuiltGrid built(strands);
         bench_table::print_row("strand grid build, " + of, bench_table::time_text(build),
                                std::to_string(threads) + " thread tables", -1, -1, "-");
-        bench_table::print_row("strand grid memory, " + of,
-                               megabytes(built.bytes_a_thread()) + "/thread",
-                               "strands: " + megabytes(built.strand_bytes()), -1, -1,
-                               "<= 256 MB/thread");
+        bench_table::print_row(
+            "strand grid memory, " + of, megabytes(built.bytes_a_thread()) + "/thread",
+            "strands: " + megabytes(built.strand_bytes()), -1, -1, "<= 256 MB/thread");
 
         // The same rays both ways; every segment is tested for a few of them only.
         const std::vector<Ray> rays = rays_through_the_tuft(count >= 100000 ? 200 : 2000);

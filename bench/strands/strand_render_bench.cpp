@@ -42,7 +42,8 @@ stand_in::Scene tuft_scene(const fs::path& base_name) {
                  "params": {"material": {"mode": 2, "diffuse": [0.62, 0.3, 0.1, 1],
                                          "specular": [0.5, 0.45, 0.4, 1], "shiny": 30,
                                          "lights": ["key"]},
-                            "thickness": 0.032, "file": ")" + base_name.string() + R"("}},
+                            "thickness": 0.032, "file": ")" +
+                                     base_name.string() + R"("}},
         "inside": {"shader": "SplineRenderVol"}
       },
       "lights": [{"name": "key", "shader": "key", "position": [-2.5, 5, 3]}],
@@ -72,8 +73,7 @@ void set_up_and_render(const stand_in::Scene& scene) {
 int main() {
     stand_in::print_messages(false);
     std::string pattern = (fs::temp_directory_path() / "strand_render-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return 1;
+    if (!mkdtemp(pattern.data())) return 1;
     const fs::path folder = pattern;
     write_strands(folder / "empty.1.kxh", 0);
     const stand_in::Scene empty = tuft_scene(folder / "empty");
@@ -87,8 +87,7 @@ int main() {
             count >= 100000 ? 1 : 5);
         stand_in::clear_messages();
         char what[64];
-        std::snprintf(what, sizeof what, "%ld strands: %.3g strands/s", count,
-                      count / times[0]);
+        std::snprintf(what, sizeof what, "%ld strands: %.3g strands/s", count, count / times[0]);
         bench_table::print_row(what, bench_table::time_text(times[0]),
                                "empty container: " + bench_table::time_text(times[1]),
                                times[1] / times[0], -1, "-");

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     long strands = 150, segments = 8;
     if (argc < 2 || argc > 4 || (argc > 2 && !read_count(argv[2], 1, 10000000, strands)) ||
         (argc > 3 && !read_count(argv[3], 1, 1000, segments))) {
-        std::fprintf(stderr, "usage: make_tuft FILE [STRANDS (1..10000000) [SEGMENTS (1..1000)]]\n");
+        std::fprintf(stderr,
+                     "usage: make_tuft FILE [STRANDS (1..10000000) [SEGMENTS (1..1000)]]\n");
         return 2;
     }
     const std::string path = argv[1];

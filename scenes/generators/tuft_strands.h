@@ -42,8 +42,7 @@ inline bool write_tuft(std::FILE* out, long strands, long segments) {
         double x = ox * from_centre, y = 0, z = oz * from_centre;
         for (long k = 0;; ++k) {
             std::fprintf(out, "%.5f %.5f %.5f\n", x, y, z);
-            if (k == segments)
-                break;
+            if (k == segments) break;
             const double v = (k + 0.5) / segments;
             const double turn = (lean * v + droop * v * v) * 1.2;
             x += ox * std::sin(turn) * step;

@@ -31,35 +31,42 @@ struct TubeCase {
 // c = -0.707107, roots (2 -+ 1) / 4 widened to 0.24975 and 0.75075; at 0.24975 the axial
 // position is 1.25 (past b) and the line meets the cap plane at b itself. The end sphere around b:
 // beta = -4, disc = 16 - 8 x 1.75 = 2, t = (4 - 1.414214) / 8 = 0.323223.
+// End types and sides, short for the table.
+constexpr unsigned char half = END_HALF_SPHERE, flat = END_FLAT, open = END_OPEN;
+constexpr bool near_side = true, far_side = false;
+
 const TubeCase tube_cases[] = {
-    {"across, near side", {-2, 0, 1}, {2, 0, 1}, 0, 0, true, TUBE_SURFACE, 0.374625f, {-1, 0, 0}},
-    {"across, far side", {-2, 0, 1}, {2, 0, 1}, 0, 0, false, TUBE_SURFACE, 0.625625f, {1, 0, 0}},
+    {"across, near side", {-2, 0, 1}, {2, 0, 1}, half, half, near_side, TUBE_SURFACE, 0.374625f,
+     {-1, 0, 0}},
+    {"across, far side", {-2, 0, 1}, {2, 0, 1}, half, half, far_side, TUBE_SURFACE, 0.625625f,
+     {1, 0, 0}},
     // Starting on the axis: roots -0.25 and 0.25.
-    {"starts inside", {0, 0, 1}, {2, 0, 1}, 0, 0, true, TUBE_INSIDE, 0, {}},
+    {"starts inside", {0, 0, 1}, {2, 0, 1}, half, half, near_side, TUBE_INSIDE, 0, {}},
     // Ending on the axis: roots 0.75 and 1.25.
-    {"ends inside", {-2, 0, 1}, {0, 0, 1}, 0, 0, false, TUBE_INSIDE, 1, {}},
-    {"passes beside", {-2, 1, 1}, {2, 1, 1}, 0, 0, true, TUBE_MISS, 0, {}},
-    {"along the axis", {0.1f, 0, -1}, {0.1f, 0, 3}, 0, 0, true, TUBE_MISS, 0, {}},
+    {"ends inside", {-2, 0, 1}, {0, 0, 1}, half, half, far_side, TUBE_INSIDE, 1, {}},
+    {"passes beside", {-2, 1, 1}, {2, 1, 1}, half, half, near_side, TUBE_MISS, 0, {}},
+    {"along the axis", {0.1f, 0, -1}, {0.1f, 0, 3}, half, half, near_side, TUBE_MISS, 0, {}},
     // Roots 1.75 and 2.25: the segment stops short.
-    {"stops short", {-4, 0, 1}, {-2, 0, 1}, 0, 0, true, TUBE_MISS, 0, {}},
+    {"stops short", {-4, 0, 1}, {-2, 0, 1}, half, half, near_side, TUBE_MISS, 0, {}},
     // Across past b at height 2.3: the axial position is 1.15; the sphere around b gives
     // beta = -8, disc = 64 - 16 x 3.84 = 2.56, t = (8 - 1.6) / 16 = 0.4, normal (-0.4, 0, 0.3).
-    {"half-sphere end", {-2, 0, 2.3f}, {2, 0, 2.3f}, 0, END_HALF_SPHERE, true, TUBE_SURFACE, 0.4f,
+    {"half-sphere end", {-2, 0, 2.3f}, {2, 0, 2.3f}, half, half, near_side, TUBE_SURFACE, 0.4f,
      {-0.8f, 0, 0.6f}},
-    {"flat end parallel to the cap", {-2, 0, 2.3f}, {2, 0, 2.3f}, 0, END_FLAT, true, TUBE_MISS, 0,
-     {}},
-    {"flat end at b", {-1, 0, 3}, {1, 0, 1}, 0, END_FLAT, true, TUBE_SURFACE, 0.24975f, {0, 0, 1}},
-    {"half-sphere at b", {-1, 0, 3}, {1, 0, 1}, 0, END_HALF_SPHERE, true, TUBE_SURFACE, 0.323223f,
+    {"flat end parallel to the cap", {-2, 0, 2.3f}, {2, 0, 2.3f}, half, flat, near_side,
+     TUBE_MISS, 0, {}},
+    {"flat end at b", {-1, 0, 3}, {1, 0, 1}, half, flat, near_side, TUBE_SURFACE, 0.24975f,
+     {0, 0, 1}},
+    {"half-sphere at b", {-1, 0, 3}, {1, 0, 1}, half, half, near_side, TUBE_SURFACE, 0.323223f,
      {-0.707107f, 0, 0.707107f}},
-    {"open end at b", {-1, 0, 3}, {1, 0, 1}, 0, END_OPEN, true, TUBE_MISS, 0, {}},
+    {"open end at b", {-1, 0, 3}, {1, 0, 1}, half, open, near_side, TUBE_MISS, 0, {}},
     // Mirrored below a: the cap normal points down, out of the tube.
-    {"flat end at a", {-1, 0, -1}, {1, 0, 1}, END_FLAT, 0, true, TUBE_SURFACE, 0.24975f,
+    {"flat end at a", {-1, 0, -1}, {1, 0, 1}, flat, half, near_side, TUBE_SURFACE, 0.24975f,
      {0, 0, -1}},
     // Rising from (-1, 0, 3) to (1, 0, 4): inside the cylinder only above the cap, whose plane
     // the line meets at (-3, 0, 2), farther than the radius from b.
-    {"flat end missed", {-1, 0, 3}, {1, 0, 4}, 0, END_FLAT, true, TUBE_MISS, 0, {}},
+    {"flat end missed", {-1, 0, 3}, {1, 0, 4}, half, flat, near_side, TUBE_MISS, 0, {}},
     // Starting inside the sphere around b, above the cap: its near root lies behind the start.
-    {"end sphere behind the start", {0, 0.1f, 2.2f}, {1, 0.1f, 2.2f}, 0, END_HALF_SPHERE, true,
+    {"end sphere behind the start", {0, 0.1f, 2.2f}, {1, 0.1f, 2.2f}, half, half, near_side,
      TUBE_MISS, 0, {}},
 };
 
@@ -71,8 +78,7 @@ TEST(StrandTube, MeetsTheSurfaceTheEndsAndTheInside) {
         const int kind = intersect_tube(k.p0, k.p1, tube_a, tube_b, k.flag_a, k.flag_b,
                                         tube_radius2, t, normal, k.near);
         ASSERT_EQ(kind, k.kind);
-        if (kind == TUBE_MISS)
-            continue;
+        if (kind == TUBE_MISS) continue;
         EXPECT_NEAR(t, k.t, 1e-5f);
         if (kind == TUBE_SURFACE) {
             const Vector3 n = normalized_unless_zero(normal);
@@ -116,25 +122,25 @@ TEST(StrandNearestHit, TakesTheNearestTubeOfTheFirstCellThatHasOne) {
     // Two strands along z, at x = 0 and x = 0.3.
     test.build({{{{0, 0, 0}, {0, 0, 1}}}, {{{0.3f, 0, 0}, {0.3f, 0, 1}}}}, 1);
     // From x = 1 towards -1 at height 0.5: the strand at 0.3 first, its surface at x = 0.35.
-    const StrandHit hit = nearest_strand_hit(test.threads[0], test.grid, {1, 0, 0.5f},
-                                             {-1, 0, 0.5f}, true);
+    const StrandHit hit =
+        nearest_strand_hit(test.threads[0], test.grid, {1, 0, 0.5f}, {-1, 0, 0.5f}, true);
     ASSERT_EQ(hit.kind, TUBE_SURFACE);
     EXPECT_NEAR(1 - 2 * hit.t, 0.35f, 0.002f);
     EXPECT_NEAR(hit.normal.x, 1, 1e-5f);
     // The other way the strand at 0 comes first.
-    const StrandHit back = nearest_strand_hit(test.threads[0], test.grid, {-1, 0, 0.5f},
-                                              {1, 0, 0.5f}, true);
+    const StrandHit back =
+        nearest_strand_hit(test.threads[0], test.grid, {-1, 0, 0.5f}, {1, 0, 0.5f}, true);
     ASSERT_EQ(back.kind, TUBE_SURFACE);
     EXPECT_NEAR(-1 + 2 * back.t, -0.05f, 0.002f);
     // Leaving a strand from inside: the far side at x = 0.05.
-    const StrandHit leaving = nearest_strand_hit(test.threads[0], test.grid, {0, 0, 0.5f},
-                                                 {1, 0, 0.5f}, false);
+    const StrandHit leaving =
+        nearest_strand_hit(test.threads[0], test.grid, {0, 0, 0.5f}, {1, 0, 0.5f}, false);
     ASSERT_EQ(leaving.kind, TUBE_SURFACE);
     EXPECT_NEAR(leaving.t, 0.05f, 0.002f);
     EXPECT_NEAR(leaving.normal.x, 1, 1e-5f);
     // Starting inside a strand, near side: a hit at the start with no normal of its own.
-    const StrandHit inside = nearest_strand_hit(test.threads[0], test.grid, {0, 0, 0.5f},
-                                                {1, 0, 0.5f}, true);
+    const StrandHit inside =
+        nearest_strand_hit(test.threads[0], test.grid, {0, 0, 0.5f}, {1, 0, 0.5f}, true);
     EXPECT_EQ(inside.kind, TUBE_INSIDE);
     EXPECT_EQ(inside.t, 0);
 }
