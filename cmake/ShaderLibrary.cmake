@@ -24,3 +24,9 @@ function(add_shared_helper name)
     add_library(${name} OBJECT ${ARGN})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
+
+# Code in a shader's inner loop (noise, per-sample geometry): compiled at -O3 in every build but a
+# debug one. Only the optimisation level changes; floating-point results stay as they are.
+function(optimise_hot_code name)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
+endfunction()

@@ -24,6 +24,10 @@ constexpr int reflection_ray = 2;
 // Every build runs under this lock; a build's sampling rays may build other instances inside it
 // on the same thread.
 std::recursive_mutex build_mutex;
+int build_depth = 0; // builds under way on the thread that holds the lock
+
+// What the lock's holder has done with an instance whose needs_build is still set.
+enum BuildStep : int { fur_build_waiting = 0, fur_build_running = 1, fur_build_done = 2 };
 
 int& needs_build_of(FurInstance* instance) {
     return instance->needs_build;
@@ -161,13 +165,21 @@ float fur_random(int* seed) {
 void build_pending_fur_instances(RenderState* state, FurInstance* instance) {
     if (!waits_for_build(instance)) return;
     std::lock_guard<std::recursive_mutex> hold(build_mutex);
+    ++build_depth;
     for (FurInstance* p = newest_fur_instance(); p; p = p->next) {
-        if (!p->cells || p->building || !waits_for_build(p)) continue;
+        if (!p->cells || p->building != fur_build_waiting || !waits_for_build(p)) continue;
         FurThreadRecord* record = fur_thread_record(p, state);
         if (!record) continue;
-        p->building = 1;
+        p->building = fur_build_running;
         build_fur_instance(state, p, record);
-        p->building = 0;
+        p->building = fur_build_done;
+    }
+    // Built furs are released to other threads only once every build has run: a thread that
+    // renders one of them could otherwise hold its cache lock while waiting for this lock.
+    if (--build_depth > 0) return;
+    for (FurInstance* p = newest_fur_instance(); p; p = p->next) {
+        if (p->building != fur_build_done) continue;
+        p->building = fur_build_waiting;
         std::atomic_ref<int>(needs_build_of(p)).store(0, std::memory_order_release);
     }
 }

@@ -20,8 +20,9 @@ inline constexpr int fur_longest_length_layer = 2145;
 const char* fur_layer_beyond_code(const FurVolParams& copy);
 
 // When the instance waits for its build, builds it and every other instance that waits, under
-// one library-wide lock: no thread ever holds a fur lock while waiting for a build, and builds
-// that one build's sampling rays reach run inside it on the same thread.
+// one library-wide lock, and releases them to other threads together: no thread ever holds a fur
+// lock while waiting for a build, and builds that one build's sampling rays reach run inside it
+// on the same thread.
 void build_pending_fur_instances(RenderState* state, FurInstance* instance);
 
 // One instance's build, on the calling thread with its record, from the init's parameters.

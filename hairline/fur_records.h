@@ -118,7 +118,7 @@ struct FurInstance {
     int cells_per_axis; // the grid resolution the cells were made for
     int shadow_count;   // entries of each hair's shadow caches
     FurVolParams params; // the instance init's copy, which the build works on (no names in it)
-    int building;        // set while a build of this instance runs
+    int building;        // how far the build has come while needs_build is still set
     int full_cell_reported, cell_memory_reported; // each grid trouble is reported once
 };
 

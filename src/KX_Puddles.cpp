@@ -8,13 +8,12 @@
 #include "bump_basis.h"
 #include "export.h"
 #include "KX_Puddles.h"
-#include "layered_material_opening.h"
-#include "masked_textures.h"
-#include "material.h"
 #include "fractal_noise.h"
+#include "mask_layer_steps.h"
 #include "renderer.h"
 #include "start_up_line.h"
 #include "vector_arithmetic.h"
+#include "zoned_material.h"
 
 namespace {
 
@@ -33,15 +32,6 @@ PuddlesSettings copy_puddles_params(RenderState* state, const PuddlesParams* par
     return copy;
 }
 
-void finish_bump(RenderState* state) {
-    state->normal = normalized_unless_zero(state->normal);
-    state->normal_dot_dir = dot(state->normal, state->direction);
-}
-
-float intensity(const Color& c) {
-    return (c.r + c.g + c.b) / 3.0f;
-}
-
 void puddle_noise_bump(RenderState* state, const PuddlesSettings& p, const Vector3& scaled,
                        double m, float strength) {
     auto noise = [&](float x, float y, float z) {
@@ -58,55 +48,25 @@ void puddle_noise_bump(RenderState* state, const PuddlesSettings& p, const Vecto
 
 void puddle_texture_bump(RenderState* state, PuddlesParams* block, int layer_number, double m,
                          float strength) {
-    if (layer_number < 1 || layer_number > block->material.textures.count) return;
-    const TextureLayer& layer = *array_element(block->material.textures, layer_number - 1);
-    int width = 0, height = 0;
-    mi_texture_info(layer.texture, &width, &height, nullptr);
-    const float du = width < 1 || height < 1 ? 0.1f : 1.0f / width;
-    const float dv = width < 1 || height < 1 ? 0.1f : 1.0f / height;
-    Color c;
-    if (layer.bump_type == BUMP_SOLID_TEXTURE) {
-        Vector3& point = state->point;
-        mi_lookup_color_texture(&c, state, layer.texture, &point);
-        const float c0 = intensity(c);
-        float moved[3];
-        float* axes[3] = {&point.x, &point.y, &point.z};
-        const float steps[3] = {du, dv, dv};
-        for (int axis = 0; axis < 3; ++axis) {
-            const float kept = *axes[axis];
-            *axes[axis] += steps[axis];
-            mi_lookup_color_texture(&c, state, layer.texture, &point);
-            *axes[axis] = kept;
-            moved[axis] = intensity(c);
-        }
+    const MaskLayer mask = find_mask_layer(&block->material, layer_number);
+    if (mask.layer == nullptr) return;
+    if (mask.layer->bump_type == BUMP_SOLID_TEXTURE) {
+        const SolidSteps c = solid_steps(state, mask);
+        const float c0 = c.at_point;
         state->normal =
-            state->normal + Vector3{moved[0] - c0, moved[1] - c0, moved[2] - c0} * strength;
+            state->normal + Vector3{c.moved[0] - c0, c.moved[1] - c0, c.moved[2] - c0} * strength;
     } else {
-        const Vector3 coord = state->texture_spaces[layer.space];
-        // One step along u or v: forwards, or at the edge backwards or by the edge step.
-        auto step = [&](bool along_u, float delta, float edge, float* slope) {
-            Vector3 at = coord;
-            float& value = along_u ? at.x : at.y;
-            float sign = 1;
-            if (value + delta < 1) {
-                value += delta;
-            } else if (edge == 0) {
-                value -= delta;
-                sign = -1;
-            } else {
-                value += edge;
-            }
-            if (!mi_lookup_color_texture(&c, state, layer.texture, &at)) return false;
-            *slope = static_cast<float>((intensity(c) - m) * sign * strength);
-            return true;
+        auto slope = [&](const TextureStep& step) {
+            return static_cast<float>((step.intensity - m) * step.sign * strength);
         };
-        float a = 0, b = 0;
-        if (!step(true, du, layer.u_step_edge, &a) || !step(false, dv, layer.v_step_edge, &b)) {
-            return;
-        }
+        const TextureStep u_step = texture_step(state, mask, true);
+        if (!u_step.found) return;
+        const TextureStep v_step = texture_step(state, mask, false);
+        if (!v_step.found) return;
+        float a = slope(u_step), b = slope(v_step);
         Vector3 u{}, v{};
-        texture_bump_basis(state, layer.bump_type, layer.space, &u, &v);
-        if (layer.bump_type == BUMP_TRIANGLE_INVERTED) {
+        texture_bump_basis(state, mask.layer->bump_type, mask.layer->space, &u, &v);
+        if (mask.layer->bump_type == BUMP_TRIANGLE_INVERTED) {
             a = -a;
             b = -b;
         }
@@ -153,31 +113,25 @@ void shade_blend_zone(MaterialParams& material, const PuddlesSettings& p, double
     material.mode = std::max(material.mode, 2);
 }
 
-int classify_puddle_zone(RenderState* state, MaterialParams& material, PuddlesParams* block,
-                         const PuddlesSettings& p, const Vector3& saved_normal,
-                         float saved_normal_dot_dir, double captured) {
-    double lo, hi, m;
+int classify_puddle_zone(const ZoneInput& zone, PuddlesParams* block, const PuddlesSettings& p) {
+    RenderState* state = zone.state;
+    MaterialParams& material = zone.material;
+    ZoneThresholds t;
+    double m;
     Vector3 scaled{};
     if (p.texture_mask) {
-        lo = p.puddle_low * 1.02 - 0.01;
-        hi = p.puddle_high * 1.02 - 0.01;
-        m = captured;
+        t = texture_mask_thresholds(p.puddle_low, p.puddle_high);
+        m = zone.captured;
     } else {
-        lo = p.puddle_low * 0.4 + 0.3;
-        hi = p.puddle_high * 0.4 + 0.3;
-        Vector3 object;
-        mi_point_to_object(state, &object, &state->point);
-        scaled = {object.x * p.noise_frequency, object.y * p.noise_frequency,
-                  object.z * p.noise_frequency};
+        t = mapped_thresholds(p.puddle_low, p.puddle_high, 0.4, 0.3);
+        scaled = scaled_object_point(state, p.noise_frequency);
         m = fractal_noise_3d_normalized(scaled.x, scaled.y, scaled.z, p.noise_octaves,
                                         p.noise_persistence);
     }
-    if (hi < lo) hi = lo;
-    const double mid = (lo + hi) / 2;
+    const double lo = t.lo, hi = t.hi, mid = (lo + hi) / 2;
 
     if (m <= lo) {
-        state->normal = saved_normal;
-        state->normal_dot_dir = saved_normal_dot_dir;
+        zone.restore_normal();
         shade_puddle_zone(material, p);
         bump(state, block, p, scaled, m, p.puddle_bump);
         return ZONE_PUDDLE;
@@ -188,8 +142,8 @@ int classify_puddle_zone(RenderState* state, MaterialParams& material, PuddlesPa
         return ZONE_RIM;
     }
     if (m <= hi) {
-        const double t = hi <= mid ? 1.0 : (hi - m) / (hi - mid);
-        shade_blend_zone(material, p, t);
+        const double t_blend = hi <= mid ? 1.0 : (hi - m) / (hi - mid);
+        shade_blend_zone(material, p, t_blend);
         bump(state, block, p, scaled, m, p.rim_bump);
         return ZONE_BLEND;
     }
@@ -211,32 +165,9 @@ SHADER_EXPORT void Puddles_exit(RenderState*, PuddlesParams*) {}
 
 SHADER_EXPORT int Puddles(Color* result, RenderState* state, PuddlesParams* params) {
     const PuddlesSettings p = copy_puddles_params(state, params);
-    MaterialParams* block = &params->material;
-    float ior_in = 1, ior_out = 1;
-    const bool shadow = state->ray_type == RAY_SHADOW;
-    if (!open_layered_material(result, state, block, ior_in, ior_out)) return 1;
-
-    MaterialParams material = *block;
-    const Vector3 saved_normal = state->normal;
-    const float saved_normal_dot_dir = state->normal_dot_dir;
-
-    float captured = uncaptured_mask_value;
-    if (p.texture_mask) {
-        int capture_layer = p.mask_layer - 1;
-        int capture_factor = p.mask_weight;
-        mtl_textures_masked(state, &material, block, &state->normal, &state->normal_dot_dir,
-                            &captured, &capture_layer, &capture_factor, 1, 0);
-    } else {
-        mi_mtl_textures(state, &material, block, &state->normal, &state->normal_dot_dir);
-    }
-    mi_mtl_static_blur(state, &material);
-    classify_puddle_zone(state, material, params, p, saved_normal, saved_normal_dot_dir, captured);
-
-    if (shadow) return mi_mtl_compute_shadow(result, &material);
-
-    mi_mtl_illumination(result, state, &material, block, ior_in, ior_out);
-    mi_mtl_reflection(result, state, &material);
-    mi_mtl_refraction(result, state, &material, ior_in, ior_out);
-    clamp_rgb(result, 0, 1);
-    return 1;
+    const MaskSource mask{p.texture_mask != 0, p.mask_layer, p.mask_weight};
+    return shade_zoned_material(result, state, &params->material, mask, [&](ZoneInput& zone) {
+        classify_puddle_zone(zone, params, p);
+        return ZoneOutcome::light;
+    });
 }

@@ -1,41 +1,54 @@
-// One 2048 x 2048 frame written in every format and option, and the same pixels written by the
-// well-known tool for each format in the same run; a table of megapixels per second and ratios.
-#include <benchmark/benchmark.h>
-
+// One 2048 x 2048 frame written in every format and option, beside the usual tool for each
+// format on the same pixels and a plain write() of the same bytes from memory, as rows of the
+// bench table. Like with like:
+// - a tool's time is net of its start-up: the same command on a 16 x 16 frame is subtracted;
+// - both sides' files are read back by an independent program (idiff) and must hold the same
+//   pixels, and run-length rows must compare run-length files with each other;
+// - every time is the median of rounds in which all measurements take their turn;
+// - the files go to a memory-backed folder where there is one (/dev/shm), so that the disk's
+//   own delays do not hide the writers' cost.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <vector>
 
+#include "bench_table.h"
 #include "image_writer.h"
 
 namespace {
 
-constexpr int side = 2048;
-constexpr double megapixels = side * double(side) / 1e6;
+constexpr int side = 2048, tiny_side = 16;
+constexpr int rounds = 7;
 
 struct Frame {
+    int side;
     std::vector<uint8_t> pixels, alpha;
     std::vector<uint16_t> pixels16, alpha16;
 };
 
 // Something like a render: a sky that changes by row, shaded disks, and a band of grain.
-Frame make_frame() {
-    Frame frame;
-    frame.pixels.resize(size_t(side) * side * 3);
-    frame.alpha.resize(size_t(side) * side);
+Frame make_frame(int n) {
+    Frame frame{n, {}, {}, {}, {}};
+    frame.pixels.resize(size_t(n) * n * 3);
+    frame.alpha.resize(size_t(n) * n);
     uint32_t noise = 1;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const size_t i = size_t(y) * side + x;
-            uint8_t r = uint8_t(40 + y / 16), g = uint8_t(80 + y / 20), b = 200;
+    const double scale = n / 2048.0;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const size_t i = size_t(y) * n + x;
+            const int sx = int(x / scale), sy = int(y / scale);
+            uint8_t r = uint8_t(40 + sy / 16), g = uint8_t(80 + sy / 20), b = 200;
             uint8_t a = 0;
             for (int disk = 0; disk < 3; ++disk) {
                 const int cx = 500 + 500 * disk, cy = 700 + 300 * disk, radius = 300 + 50 * disk;
-                const int dx = x - cx, dy = y - cy;
+                const int dx = sx - cx, dy = sy - cy;
                 if (dx * dx + dy * dy < radius * radius) {
                     r = uint8_t(128 + dx * 127 / radius);
                     g = uint8_t(128 + dy * 127 / radius);
@@ -43,7 +56,7 @@ Frame make_frame() {
                     a = 255;
                 }
             }
-            if (y > 1700 && y < 1900) {
+            if (sy > 1700 && sy < 1900) {
                 noise = noise * 1664525u + 1013904223u;
                 r = uint8_t(r ^ (noise >> 28));
                 g = uint8_t(g ^ (noise >> 24 & 15));
@@ -59,18 +72,25 @@ Frame make_frame() {
     return frame;
 }
 
-const Frame& frame() {
-    static const Frame made = make_frame();
+std::string make_folder() {
+    const std::filesystem::path base =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "writer-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("writer_bench: no folder for the files");
+        std::exit(1);
+    }
+    return pattern;
+}
+
+const std::string& folder() {
+    static const std::string made = make_folder();
     return made;
 }
 
-std::string folder() {
-    static const std::string made = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "writer-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return made;
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 void write_bytes(const std::string& path, const std::string& head, const uint8_t* data,
@@ -80,30 +100,32 @@ void write_bytes(const std::string& path, const std::string& head, const uint8_t
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
-// The frame in the forms the tools read: 8-bit and 16-bit pixmaps, an RGBA arbitrary map, raw
-// RGB, and plain and RGBA TIFF files for tiffcp.
-void prepare_tool_inputs() {
-    const Frame& f = frame();
-    const std::string size = std::to_string(side) + " " + std::to_string(side);
-    write_bytes(folder() + "/in.ppm", "P6\n" + size + "\n255\n", f.pixels.data(), f.pixels.size());
+// The frame in the forms the tools read, named after its size: 8-bit and 16-bit pixmaps, an
+// RGBA arbitrary map, raw RGB, and plain and RGBA TIFF files for tiffcp.
+void prepare_tool_inputs(const Frame& f) {
+    const std::string n = std::to_string(f.side), at = folder() + "/" + n;
+    write_bytes(at + "in.ppm", "P6\n" + n + " " + n + "\n255\n", f.pixels.data(), f.pixels.size());
     std::vector<uint8_t> wide;
     for (uint16_t v : f.pixels16)
         wide.insert(wide.end(), {uint8_t(v >> 8), uint8_t(v)});
-    write_bytes(folder() + "/in16.ppm", "P6\n" + size + "\n65535\n", wide.data(), wide.size());
+    write_bytes(at + "in16.ppm", "P6\n" + n + " " + n + "\n65535\n", wide.data(), wide.size());
     std::vector<uint8_t> rgba;
     for (size_t i = 0; i < f.alpha.size(); ++i)
         rgba.insert(rgba.end(),
                     {f.pixels[3 * i], f.pixels[3 * i + 1], f.pixels[3 * i + 2], f.alpha[i]});
-    write_bytes(folder() + "/in.pam",
-                "P7\nWIDTH " + std::to_string(side) + "\nHEIGHT " + std::to_string(side) +
+    write_bytes(at + "in.pam",
+                "P7\nWIDTH " + n + "\nHEIGHT " + n +
                     "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                 rgba.data(), rgba.size());
-    write_bytes(folder() + "/in.rgb", "", f.pixels.data(), f.pixels.size());
-    write_tiff_image((folder() + "/in.tif").c_str(), "", 1.0f, f.pixels.data(), 3, nullptr, 1, side,
-                     side, 0, 0, 0);
-    write_tiff_image((folder() + "/in_alpha.tif").c_str(), "", 1.0f, f.pixels.data(), 3,
-                     f.alpha.data(), 1, side, side, 0, 0, 0);
+    write_bytes(at + "in.rgb", "", f.pixels.data(), f.pixels.size());
+    write_tiff_image((at + "in.tif").c_str(), "", 1.0f, f.pixels.data(), 3, nullptr, 1, f.side,
+                     f.side, 0, 0, 0);
+    write_tiff_image((at + "in_alpha.tif").c_str(), "", 1.0f, f.pixels.data(), 3, f.alpha.data(), 1,
+                     f.side, f.side, 0, 0, 0);
 }
+
+// How a file stores its rows, for the run-length rows: both sides must make the same kind.
+enum class Storage { any, plain, run_length };
 
 struct Entry {
     const char* format;  // the row of the table
@@ -112,134 +134,203 @@ struct Entry {
     const char* extension;
     bool wide, alpha;
     int option;
-    const char* tool; // the tool's command line; IN and OUT stand for the folder's files
+    Storage storage;
+    bool ceiling_goal; // uncompressed: within 0.9 of a plain write
+    // The tool's command line: {d} the folder and the frame's side, {s} the side alone.
+    const char* tool;
 };
 
 const Entry entries[] = {
-    {"PIC", "plain", write_pic_image, ".pic", false, false, 0, nullptr},
-    {"PIC", "run-length", write_pic_image, ".pic", false, false, 1, nullptr},
-    {"PIC", "run-length, alpha", write_pic_image, ".pic", false, true, 1, nullptr},
-    {"TGA", "plain", write_tga_image, ".tga", false, false, 0,
-     "convert {d}/in.ppm -compress None {d}/out.tga"},
-    {"TGA", "run-length", write_tga_image, ".tga", false, false, 1,
-     "ppmtotga -rgb {d}/in.ppm > {d}/out.tga"},
-    {"TGA", "run-length, alpha", write_tga_image, ".tga", false, true, 1,
-     "convert {d}/in.pam -compress RLE {d}/out.tga"},
-    {"TIFF", "plain", write_tiff_image, ".tif", false, false, 0,
-     "tiffcp -c none -r 4294967295 {d}/in.tif {d}/out.tif"},
-    {"TIFF", "PackBits", write_tiff_image, ".tif", false, false, 1,
-     "tiffcp -c packbits -r 4294967295 {d}/in.tif {d}/out.tif"},
-    {"TIFF", "PackBits, alpha", write_tiff_image, ".tif", false, true, 1,
-     "tiffcp -c packbits -r 4294967295 {d}/in_alpha.tif {d}/out.tif"},
-    {"JPEG", "quality 50", write_jpeg_image, ".jpg", false, false, 50,
-     "cjpeg -quality 50 -baseline -outfile {d}/out.jpg {d}/in.ppm"},
-    {"JPEG", "quality 75", write_jpeg_image, ".jpg", false, false, 75,
-     "cjpeg -quality 75 -baseline -outfile {d}/out.jpg {d}/in.ppm"},
-    {"JPEG", "quality 95", write_jpeg_image, ".jpg", false, false, 95,
-     "cjpeg -quality 95 -baseline -outfile {d}/out.jpg {d}/in.ppm"},
-    {"YUV", "4:2:2", write_yuv_image, ".yuv", false, false, 0,
-     "ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 2048x2048 -i {d}/in.rgb -pix_fmt uyvy422 "
-     "-f rawvideo {d}/out.yuv"},
-    {"BMP", "24-bit", write_bmp_image, ".bmp", false, false, 0,
-     "ppmtobmp {d}/in.ppm > {d}/out.bmp"},
-    {"SGI", "verbatim", write_sgi_image, ".sgi", false, false, 0,
-     "pnmtosgi -verbatim {d}/in.ppm > {d}/out.sgi"},
-    {"SGI", "run-length", write_sgi_image, ".sgi", false, false, 1,
-     "pnmtosgi -rle {d}/in.ppm > {d}/out.sgi"},
-    {"SGI", "run-length, alpha", write_sgi_image, ".sgi", false, true, 1,
-     "convert {d}/in.pam -compress RLE sgi:{d}/out.sgi"},
-    {"SGI 16-bit", "verbatim", write_sgi16_image, ".sgi", true, false, 0,
-     "convert {d}/in16.ppm -depth 16 -compress None sgi:{d}/out.sgi"},
-    {"SGI 16-bit", "run-length", write_sgi16_image, ".sgi", true, false, 1,
-     "convert {d}/in16.ppm -depth 16 -compress RLE sgi:{d}/out.sgi"},
+    {"PIC", "plain", write_pic_image, ".pic", false, false, 0, Storage::any, true, nullptr},
+    {"PIC", "run-length", write_pic_image, ".pic", false, false, 1, Storage::any, false, nullptr},
+    {"PIC", "run-length, alpha", write_pic_image, ".pic", false, true, 1, Storage::any, false,
+     nullptr},
+    {"TGA", "plain", write_tga_image, ".tga", false, false, 0, Storage::plain, true,
+     "convert {d}in.ppm -compress None {d}out.tga"},
+    {"TGA", "run-length", write_tga_image, ".tga", false, false, 1, Storage::run_length, false,
+     "ppmtotga -rgb {d}in.ppm > {d}out.tga"},
+    {"TGA", "run-length, alpha", write_tga_image, ".tga", false, true, 1, Storage::run_length,
+     false, "convert {d}in.pam -compress RLE {d}out.tga"},
+    {"TIFF", "plain", write_tiff_image, ".tif", false, false, 0, Storage::plain, true,
+     "tiffcp -c none -r 4294967295 {d}in.tif {d}out.tif"},
+    {"TIFF", "PackBits", write_tiff_image, ".tif", false, false, 1, Storage::run_length, false,
+     "tiffcp -c packbits -r 4294967295 {d}in.tif {d}out.tif"},
+    {"TIFF", "PackBits, alpha", write_tiff_image, ".tif", false, true, 1, Storage::run_length,
+     false, "tiffcp -c packbits -r 4294967295 {d}in_alpha.tif {d}out.tif"},
+    {"JPEG", "quality 50", write_jpeg_image, ".jpg", false, false, 50, Storage::any, false,
+     "cjpeg -quality 50 -baseline -outfile {d}out.jpg {d}in.ppm"},
+    {"JPEG", "quality 75", write_jpeg_image, ".jpg", false, false, 75, Storage::any, false,
+     "cjpeg -quality 75 -baseline -outfile {d}out.jpg {d}in.ppm"},
+    {"JPEG", "quality 95", write_jpeg_image, ".jpg", false, false, 95, Storage::any, false,
+     "cjpeg -quality 95 -baseline -outfile {d}out.jpg {d}in.ppm"},
+    {"YUV", "4:2:2", write_yuv_image, ".yuv", false, false, 0, Storage::any, false,
+     "ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s {s}x{s} -i {d}in.rgb -pix_fmt uyvy422 "
+     "-f rawvideo {d}out.yuv"},
+    {"BMP", "24-bit", write_bmp_image, ".bmp", false, false, 0, Storage::any, true,
+     "ppmtobmp {d}in.ppm > {d}out.bmp"},
+    {"SGI", "verbatim", write_sgi_image, ".sgi", false, false, 0, Storage::plain, true,
+     "pnmtosgi -verbatim {d}in.ppm > {d}out.sgi"},
+    {"SGI", "run-length", write_sgi_image, ".sgi", false, false, 1, Storage::run_length, false,
+     "pnmtosgi -rle {d}in.ppm > {d}out.sgi"},
+    {"SGI", "run-length, alpha", write_sgi_image, ".sgi", false, true, 1, Storage::run_length,
+     false, "convert {d}in.pam -compress RLE sgi:{d}out.sgi"},
+    {"SGI 16-bit", "verbatim", write_sgi16_image, ".sgi", true, false, 0, Storage::plain, true,
+     "convert {d}in16.ppm -depth 16 -compress None sgi:{d}out.sgi"},
+    {"SGI 16-bit", "run-length", write_sgi16_image, ".sgi", true, false, 1, Storage::run_length,
+     false, "convert {d}in16.ppm -depth 16 -compress RLE sgi:{d}out.sgi"},
 };
 
-std::string expand(std::string command) {
-    for (size_t at; (at = command.find("{d}")) != std::string::npos;)
-        command.replace(at, 3, folder());
-    return command;
+std::string tool_command(const Entry& entry, int n) {
+    std::string command = entry.tool;
+    const std::string at = folder() + "/" + std::to_string(n), size = std::to_string(n);
+    for (size_t found; (found = command.find("{d}")) != std::string::npos;)
+        command.replace(found, 3, at);
+    for (size_t found; (found = command.find("{s}")) != std::string::npos;)
+        command.replace(found, 3, size);
+    return command + " 2>/dev/null";
 }
 
-void ours(benchmark::State& state, const Entry* entry) {
-    const Frame& f = frame();
-    const std::string path = folder() + "/ours" + entry->extension;
-    const void* pixels = entry->wide ? (const void*)f.pixels16.data() : f.pixels.data();
-    const void* alpha = !entry->alpha ? nullptr
-                        : entry->wide ? (const void*)f.alpha16.data()
-                                      : (const void*)f.alpha.data();
-    for (auto _ : state) {
-        if (entry->writer(path.c_str(), "bench", 1.0f, pixels, 3, alpha, 1, side, side,
-                          entry->option, 0, 0) != 1)
-            state.SkipWithError("the writer failed");
-    }
-    state.counters["MP/s"] =
-        benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+std::string tool_output(const Entry& entry, int n) {
+    return folder() + "/" + std::to_string(n) + "out" + entry.extension;
 }
 
-void tool(benchmark::State& state, const Entry* entry) {
-    const std::string command = expand(entry->tool) + " 2>/dev/null";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("the tool failed");
-    }
-    state.counters["MP/s"] =
-        benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+std::string tool_name(const Entry& entry) {
+    const std::string command = entry.tool;
+    return command.substr(0, command.find(' '));
 }
 
-// Keeps every run's rate for the table at the end.
-class TableReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("MP/s");
-            if (!run.error_occurred && found != run.counters.end())
-                rates[run.run_name.function_name] = found->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
+bool run_command(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+bool write_ours(const Entry& entry, const Frame& f, const std::string& path) {
+    const void* pixels = entry.wide ? (const void*)f.pixels16.data() : f.pixels.data();
+    const void* alpha = !entry.alpha ? nullptr
+                        : entry.wide ? (const void*)f.alpha16.data()
+                                     : (const void*)f.alpha.data();
+    return entry.writer(path.c_str(), "bench", 1.0f, pixels, 3, alpha, 1, f.side, f.side,
+                        entry.option, 0, 0) == 1;
+}
+
+// open, write, close: the least any writer of these bytes must do.
+bool plain_write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) return false;
+    const bool written = ::write(descriptor, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    return ::close(descriptor) == 0 && written;
+}
+
+Storage storage_of(const Entry& entry, const std::string& path) {
+    const std::vector<uint8_t> head = read_bytes(path);
+    const std::string extension = entry.extension;
+    if (extension == ".tga" && head.size() > 2)
+        return head[2] == 10 ? Storage::run_length : Storage::plain;
+    if (extension == ".sgi" && head.size() > 2)
+        return head[2] == 1 ? Storage::run_length : Storage::plain;
+    if (extension == ".tif") {
+        TIFFSetWarningHandler(nullptr);
+        TIFF* tiff = TIFFOpen(path.c_str(), "r");
+        if (tiff == nullptr) return Storage::any;
+        uint16_t compression = 0;
+        TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+        TIFFClose(tiff);
+        return compression == COMPRESSION_NONE ? Storage::plain : Storage::run_length;
     }
+    return Storage::any;
+}
+
+// What stands in the row's last column beside its goal: a failed check, or nothing.
+std::string check_files(const Entry& entry, const std::string& ours, const std::string& theirs) {
+    if (entry.storage != Storage::any &&
+        (storage_of(entry, ours) != entry.storage || storage_of(entry, theirs) != entry.storage))
+        return "other storage";
+    // Raw YUV files have no header that a reader could size them by: compared byte for byte.
+    if (std::string(entry.extension) == ".yuv")
+        return read_bytes(ours) == read_bytes(theirs) ? "" : "other bytes";
+    return run_command("idiff -q -fail 0 -warn 0 " + ours + " " + theirs + " >/dev/null 2>&1")
+               ? ""
+               : "other pixels";
+}
+
+struct Times {
+    double ours = 0, tool = 0, plain = 0;
+    std::string check;
+    bool failed = false;
 };
-
-std::string name_of(const char* side_name, const Entry& entry) {
-    return std::string(side_name) + "/" + entry.format + " " + entry.variant;
-}
 
 } // namespace
 
-int main(int argc, char** argv) {
-    prepare_tool_inputs();
-    for (const Entry& entry : entries) {
-        benchmark::RegisterBenchmark(name_of("ours", entry).c_str(), ours, &entry)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.3);
-        if (entry.tool != nullptr)
-            benchmark::RegisterBenchmark(name_of("tool", entry).c_str(), tool, &entry)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.3);
-    }
-    benchmark::Initialize(&argc, argv);
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-30s %12s  %-16s %12s %8s\n", "format and option", "ours MP/s", "tool",
-                "tool MP/s", "ratio");
-    for (const Entry& entry : entries) {
-        const std::string row = std::string(entry.format) + " " + entry.variant;
-        const auto mine = reporter.rates.find(name_of("ours", entry));
-        const auto theirs = reporter.rates.find(name_of("tool", entry));
-        const std::string tool_name =
-            entry.tool ? std::string(entry.tool).substr(0, std::string(entry.tool).find(' '))
-                       : "(none)";
-        if (mine == reporter.rates.end()) continue;
-        if (theirs == reporter.rates.end()) {
-            std::printf("%-30s %12.1f  %-16s %12s %8s\n", row.c_str(), mine->second,
-                        tool_name.c_str(), "-", "-");
+int main() {
+    const Frame frame = make_frame(side), tiny = make_frame(tiny_side);
+    prepare_tool_inputs(frame);
+    prepare_tool_inputs(tiny);
+    const size_t count = std::size(entries);
+    std::vector<Times> times(count);
+    std::vector<std::vector<uint8_t>> our_bytes(count);
+    std::vector<std::function<void()>> work;
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& entry = entries[i];
+        Times& t = times[i];
+        // A file of each row's own, so that every write replaces a file of its own size.
+        const std::string ours = folder() + "/ours" + std::to_string(i) + entry.extension;
+        if (!write_ours(entry, frame, ours)) {
+            t.failed = true;
             continue;
         }
-        std::printf("%-30s %12.1f  %-16s %12.1f %7.2fx\n", row.c_str(), mine->second,
-                    tool_name.c_str(), theirs->second, mine->second / theirs->second);
+        our_bytes[i] = read_bytes(ours);
+        if (entry.tool != nullptr) {
+            if (run_command(tool_command(entry, side)) &&
+                run_command(tool_command(entry, tiny_side)))
+                t.check = check_files(entry, ours, tool_output(entry, side));
+            else
+                t.check = "tool failed";
+        }
+        work.push_back(
+            [&entry, &t, ours, &frame] { t.failed = !write_ours(entry, frame, ours) || t.failed; });
+        if (entry.tool != nullptr && t.check != "tool failed") {
+            work.push_back([&entry] { run_command(tool_command(entry, side)); });
+            work.push_back([&entry] { run_command(tool_command(entry, tiny_side)); });
+        }
+        work.push_back(
+            [&, i] { plain_write(folder() + "/plain" + std::to_string(i), our_bytes[i]); });
+    }
+    std::fprintf(stderr, "writer_bench: %d rounds of %zu measurements in %s\n", rounds, work.size(),
+                 folder().c_str());
+    const std::vector<double> medians = bench_table::interleaved_medians(work, rounds);
+    size_t next = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Times& t = times[i];
+        if (our_bytes[i].empty()) continue;
+        t.ours = medians[next++];
+        if (entries[i].tool != nullptr && t.check != "tool failed") {
+            const double full = medians[next++], start_up = medians[next++];
+            t.tool = full - start_up;
+        }
+        t.plain = medians[next++];
+    }
+
+    bench_table::print_heading();
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& entry = entries[i];
+        const Times& t = times[i];
+        const std::string what = std::string(entry.format) + " " + entry.variant;
+        if (t.failed) {
+            bench_table::print_row(what, "failed", "-", -1, -1, "-");
+            continue;
+        }
+        std::string other = "-";
+        double ratio = -1;
+        if (entry.tool != nullptr) {
+            other =
+                tool_name(entry) + " " +
+                (t.check == "tool failed" ? std::string("failed") : bench_table::time_text(t.tool));
+            if (t.check != "tool failed") ratio = t.tool / t.ours;
+        }
+        std::string goal = entry.ceiling_goal ? "ceiling >= 0.9" : "-";
+        if (!t.check.empty()) goal += "; " + t.check;
+        bench_table::print_row(what, bench_table::time_text(t.ours), other, ratio, t.plain / t.ours,
+                               goal);
     }
     std::filesystem::remove_all(folder());
-    benchmark::Shutdown();
     return 0;
 }

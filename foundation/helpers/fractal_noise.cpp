@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "fractal_noise.h"
-#include "gradient_noise.h"
+#include "lattice_noise.h"
 
 namespace {
 
@@ -30,10 +30,11 @@ float normalized(float sum, int octaves, float persistence) {
     return float(double(sum) * (1.0 - persistence) / (1.0 - power));
 }
 
-auto noise_1d = [](const float (&p)[1]) { return gradient_noise_1d(p[0]); };
-auto noise_2d = [](const float (&p)[2]) { return gradient_noise_2d(p[0], p[1]); };
-auto noise_3d = [](const float (&p)[3]) { return gradient_noise_3d(p[0], p[1], p[2]); };
-auto noise_4d = [](const float (&p)[4]) { return gradient_noise_4d(p[0], p[1], p[2], p[3]); };
+// The gradient noise inline, once per octave.
+auto noise_1d = [](const float (&p)[1]) { return lattice::noise<1>(p); };
+auto noise_2d = [](const float (&p)[2]) { return lattice::noise<2>(p); };
+auto noise_3d = [](const float (&p)[3]) { return lattice::noise<3>(p); };
+auto noise_4d = [](const float (&p)[4]) { return lattice::noise<4>(p); };
 
 } // namespace
 

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "pixel_rows.h"
 
 template <class Value> struct PictureSource {
     const Value* pixels = nullptr;
@@ -41,6 +45,19 @@ void gather_row(const PictureSource<Value>& source, size_t row_from_top, Out* ou
         return channel == 1 ? size_t(1) : channel == 0 ? source.red() : source.blue();
     };
     const size_t c0 = offset_of(order[0]), c1 = offset_of(order[1]), c2 = offset_of(order[2]);
+    // Packed bytes in to packed bytes out: the row as it is, or its channels reversed at once.
+    if constexpr (std::is_same_v<Value, uint8_t> && std::is_same_v<Out, uint8_t>) {
+        if (step == 3 && out_step == 3 && !with_alpha && c1 == 1) {
+            if (c0 == 0 && c2 == 2) {
+                std::memcpy(out, in, 3 * source.width);
+                return;
+            }
+            if (c0 == 2 && c2 == 0) {
+                reverse_pixel_channels(in, out, source.width);
+                return;
+            }
+        }
+    }
     for (size_t x = 0; x < source.width; ++x, in += step, out += out_step) {
         out[0] = static_cast<Out>(in[c0]);
         out[1] = static_cast<Out>(in[c1]);

@@ -78,8 +78,51 @@ bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     return true;
 }
 
-void flush_pending_row(SgiImage&) {
-    // These writers put whole rows; nothing is ever pending.
+// Rows gather in blocks of about this size before they are written.
+constexpr size_t pending_block_size = size_t(1) << 20;
+
+bool write_pending(SgiImage& image, SgiPendingRows& rows) {
+    if (rows.size == 0) return true;
+    const bool written =
+        seek_tracked(image, rows.offset) && write_tracked(image, rows.bytes.data(), rows.size);
+    rows.size = 0;
+    return written;
+}
+
+bool flush_pending_row(SgiImage& image) {
+    bool written = true;
+    for (SgiPendingRows& rows : image.pending)
+        written = write_pending(image, rows) && written;
+    return written;
+}
+
+// Puts `length` bytes at `offset` through the block of channel z: consecutive rows join it,
+// any other place starts it anew.
+bool put_pending(SgiImage& image, int z, uint64_t offset, const uint8_t* data, size_t length) {
+    SgiPendingRows& rows = image.pending[image.pending.size() == 1 ? 0 : size_t(z)];
+    if (rows.size != 0 &&
+        (rows.offset + rows.size != offset || rows.size + length > rows.bytes.size()) &&
+        !write_pending(image, rows))
+        return false;
+    if (rows.size == 0) rows.offset = offset;
+    std::copy(data, data + length, rows.bytes.data() + rows.size);
+    rows.size += length;
+    return true;
+}
+
+// One block per plane (verbatim) or one for all (run-length), each for up to about a megabyte
+// of rows, never more than the file will hold, and always room for the longest row.
+void make_pending(SgiImage& image) {
+    const size_t longest = image.work.size();
+    const size_t blocks = sgi_verbatim(image.type) ? image.z_size : 1;
+    const uint64_t per_block = sgi_verbatim(image.type)
+                                   ? uint64_t(image.y_size) * image.x_size * sgi_bytes(image.type)
+                                   : uint64_t(image.y_size) * image.z_size * longest;
+    const size_t capacity =
+        std::max(longest, size_t(std::min<uint64_t>(per_block, pending_block_size)));
+    image.pending.resize(blocks);
+    for (SgiPendingRows& rows : image.pending)
+        rows.bytes.resize(capacity);
 }
 
 } // namespace
@@ -128,6 +171,7 @@ SgiImage* iopen(const char* file_name, const char* mode, uint16_t type, int dime
     }
     try {
         image->work.resize((2 * size_t(image->x_size) + 2) * 2);
+        make_pending(*image);
     } catch (const std::bad_alloc&) {
         say("iopen: error on tmpbuf alloc\n");
         delete image;
@@ -163,7 +207,7 @@ long long img_seek(SgiImage* image, int y, int z) {
         say("img_seek: weird image type\n");
         return -1;
     }
-    if (!seek_tracked(*image, offset)) return -1;
+    image->row_offset = offset;
     return static_cast<long long>(offset);
 }
 
@@ -215,7 +259,7 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
             return -1;
         }
     }
-    if (img_seek(image, y, z) < 0 || !write_tracked(*image, work, length)) {
+    if (img_seek(image, y, z) < 0 || !put_pending(*image, z, image->row_offset, work, length)) {
         say("putrow: error on write of row\n");
         return -1;
     }
@@ -224,10 +268,12 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
 
 int iclose(SgiImage* image) {
     if (image == nullptr) return -1;
-    flush_pending_row(*image);
     bool failed = false;
     if (image->writing && !image->discard) {
-        if (!write_header(*image)) {
+        if (!flush_pending_row(*image)) {
+            say("putrow: error on write of row\n");
+            failed = true;
+        } else if (!write_header(*image)) {
             say("iclose: error on write of image header\n");
             failed = true;
         } else if (sgi_run_length(image->type)) {
@@ -245,6 +291,7 @@ int iclose(SgiImage* image) {
         }
     }
     image->work.clear();
+    image->pending.clear();
     image->row_start.clear();
     image->row_size.clear();
     int result = 0;

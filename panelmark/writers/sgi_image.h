@@ -26,6 +26,13 @@ inline int sgi_bytes(uint16_t type) {
     return type & 0x00FF;
 }
 
+// Bytes of consecutive rows waiting to be written from `offset` on.
+struct SgiPendingRows {
+    uint64_t offset = 0;
+    size_t size = 0;
+    std::vector<uint8_t> bytes; // its capacity, fixed when the image is opened
+};
+
 struct SgiImage {
     // Header values.
     uint16_t magic = sgi_magic;
@@ -44,7 +51,11 @@ struct SgiImage {
     int x = 0, y = 0, z = 0;   // current row
     std::vector<uint8_t> work; // one encoded row
     bool position_known = false;
-    uint64_t position = 0;
+    uint64_t position = 0;   // of the file
+    uint64_t row_offset = 0; // where the current row goes
+    // Rows are gathered and written a block at a time: one block per channel plane for verbatim
+    // files (a row's channels lie in different planes), one for run-length data.
+    std::vector<SgiPendingRows> pending;
     uint64_t data_end = 0; // end of the run-length data
     std::vector<uint32_t> row_start;
     std::vector<int32_t> row_size;
@@ -53,9 +64,10 @@ struct SgiImage {
 SgiImage* iopen(const char* file_name, const char* mode, uint16_t type, int dimension, int x_size,
                 int y_size, int z_size);
 int putrow(SgiImage* image, const uint16_t* buffer, int y, int z);
+// Where channel z of row y goes: the next row put is placed there.
 long long img_seek(SgiImage* image, int y, int z);
-// Writes header and tables, closes the file and releases the record: 0, or -1 on any failure,
-// in which case the file does not replace its target.
+// Writes the rows still pending, header and tables, closes the file and releases the record: 0,
+// or -1 on any failure, in which case the file does not replace its target.
 int iclose(SgiImage* image);
 
 // Encodes n values as run-length items of `item_size` bytes (1 or 2); returns the number of items,

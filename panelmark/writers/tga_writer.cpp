@@ -1,10 +1,12 @@
 // Truevision TGA files: an 18-byte little-endian header, rows bottom first, pixels b, g, r(, a),
 // uncompressed or in run and raw packets that never cross a row.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "byte_order.h"
 #include "output_file.h"
+#include "row_blocks.h"
 #include "writer_frame.h"
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 constexpr size_t tga_header_size = 18;
 constexpr size_t tga_packet_limit = 128;
 
-bool tga_write_header(OutputFile& file, size_t width, size_t height, bool with_alpha,
+bool tga_write_header(RowBlocks& file, size_t width, size_t height, bool with_alpha,
                       bool compress) {
     uint8_t header[tga_header_size] = {};
     header[2] = compress ? 10 : 2;
@@ -20,7 +22,7 @@ bool tga_write_header(OutputFile& file, size_t width, size_t height, bool with_a
     put_little16(header + 14, static_cast<uint32_t>(height));
     header[16] = with_alpha ? 32 : 24;
     header[17] = with_alpha ? 8 : 0;
-    return file.write(header, sizeof header);
+    return file.append(header, sizeof header);
 }
 
 // Packs one row of `width` pixels of N bytes: runs of up to 128 equal pixels, and spans of up to
@@ -67,22 +69,29 @@ bool write_tga(const WriterCall& call, const PictureSource<uint8_t>& source) {
     const bool compress = call.option != 0;
     const bool with_alpha = source.alpha != nullptr;
     const size_t n = with_alpha ? 4 : 3;
-    std::vector<uint8_t> row(source.width * n), encoded(source.width * (n + 1) + 1);
+    const size_t row_size = source.width * n, encoded_size = source.width * (n + 1) + 1;
+    // Rows are gathered straight into the block, or gathered here and encoded into it.
+    std::vector<uint8_t> row(compress ? row_size : 0);
     OutputFile file;
-    if (!file.open(call.path) ||
-        !tga_write_header(file, source.width, source.height, with_alpha, compress))
-        return false;
+    if (!file.open(call.path, OutputFile::unbuffered)) return false;
+    const size_t largest = std::max(tga_header_size, compress ? encoded_size : row_size);
+    RowBlocks blocks(file, largest, tga_header_size + uint64_t(largest) * source.height);
+    if (!tga_write_header(blocks, source.width, source.height, with_alpha, compress)) return false;
     for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
-        gather_row(source, source.height - 1 - from_bottom, row.data(), n, order_bgr, with_alpha);
+        const size_t from_top = source.height - 1 - from_bottom;
+        uint8_t* out = blocks.room(compress ? encoded_size : row_size);
+        if (out == nullptr) return false;
         if (!compress) {
-            if (!file.write(row.data(), row.size())) return false;
+            gather_row(source, from_top, out, n, order_bgr, with_alpha);
+            blocks.put(row_size);
             continue;
         }
-        uint8_t* end = with_alpha ? tga_row_runs<4>(encoded.data(), row.data(), source.width)
-                                  : tga_row_runs<3>(encoded.data(), row.data(), source.width);
-        if (!file.write(encoded.data(), size_t(end - encoded.data()))) return false;
+        gather_row(source, from_top, row.data(), n, order_bgr, with_alpha);
+        uint8_t* end = with_alpha ? tga_row_runs<4>(out, row.data(), source.width)
+                                  : tga_row_runs<3>(out, row.data(), source.width);
+        blocks.put(size_t(end - out));
     }
-    return file.finish();
+    return blocks.flush() && file.finish();
 }
 
 } // namespace

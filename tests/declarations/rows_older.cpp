@@ -6,6 +6,7 @@
 #include "KX_Puddles.h"
 #include "KX_SplineRender.h"
 #include "KX_TurboTxt.h"
+#include "KX_Wet.h"
 
 const stand_in::Generation rows_generation = stand_in::Generation::older;
 
@@ -25,6 +26,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(placement) TURBO_TXT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "SplineRenderMat", SplineRenderParams,
                NAMED_FIELD(material) SPLINE_RENDER_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "Wet", WetParams,
+               NAMED_FIELD(material) WET_FIELDS(FIELD_PLACE) NAMED_FIELD(film_slot)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {

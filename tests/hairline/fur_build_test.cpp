@@ -163,6 +163,19 @@ TEST_F(FurBuild, TheTintAloneSamplesOnce) {
     }
 }
 
+// A first hair without a segment cannot be sampled: the next one gives the tint.
+TEST_F(FurBuild, TheTintComesFromTheFirstHairThatCanBeSampled) {
+    write_fur("x\nhairs 3\n0 9 9 9\n1 1 0 0 1 0 1\n1 2 0 0 2 0 1\n");
+    block.tint_by_skin = 1;
+    block.base_color = {1, 1, 1, 1};
+    SkinAnswer skin;
+    skin.ambience = {0.5f, 0.25f, 1, 1};
+    FurInstance* instance = build(&skin);
+    ASSERT_EQ(skin.states.size(), 1u);
+    EXPECT_EQ(skin.states[0].point.x, 1);
+    EXPECT_FLOAT_EQ(instance->hairs[2].base_color.g, 0.25f);
+}
+
 // A sampling ray that reaches no skin leaves the defaults: texture values of 1.
 TEST_F(FurBuild, ASampleThatHitsNoSkinKeepsTheDefaults) {
     write_fur("x\nhairs 1\n1 0 0 0 0 0 2\n");

@@ -207,6 +207,45 @@ template <class Params, class Element> class ArrayBlock {
 #endif
 };
 
+#if SHADER_INTERFACE_OLDER
+// A material shader's own block (Params begins with `MaterialParams material`) with its texture
+// layers laid out as the older renderer lays them out: after the whole block, counted from the
+// in-place slot. The built block stays where it is until the next build.
+template <class Params> class LayeredBlock {
+  public:
+    Params fixed{};
+    std::vector<TextureLayer> layers;
+
+    LayeredBlock() {
+        fixed.material.ior = 1;
+        fixed.material.ambience = {1, 1, 1, 1};
+    }
+
+    Params* build() {
+        const size_t slot = offsetof(Params, material.textures.storage);
+        const size_t start =
+            (sizeof(Params) - slot + sizeof(TextureLayer) - 1) / sizeof(TextureLayer);
+        const size_t first = slot + start * sizeof(TextureLayer);
+        const size_t end = first + layers.size() * sizeof(TextureLayer);
+        bytes_.assign((end + 15) / 16, {});
+        char* base = reinterpret_cast<char*>(bytes_.data());
+        Params head = fixed;
+        head.material.textures.start = static_cast<int>(start);
+        head.material.textures.count = static_cast<int>(layers.size());
+        std::memcpy(static_cast<void*>(base), &head, sizeof head);
+        if (!layers.empty())
+            std::memcpy(base + first, layers.data(), layers.size() * sizeof(TextureLayer));
+        return reinterpret_cast<Params*>(base);
+    }
+
+  private:
+    struct alignas(16) Chunk {
+        unsigned char b[16];
+    };
+    std::vector<Chunk> bytes_;
+};
+#endif
+
 inline TextureLayer layer_of(Tag texture) {
     TextureLayer layer{};
     layer.texture = texture;

@@ -2,14 +2,18 @@
 // out by hand from the fixed table rows and the formulas.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "fractal_noise.h"
 #include "gradient_noise.h"
 #include "noise_tables.h"
 #include "smooth_rise.h"
+#include "whole_numbers.h"
 
 namespace {
 
@@ -107,6 +111,93 @@ TEST(GradientNoise, ReducesHugeCoordinatesToTheirCell) {
     const float infinity = std::numeric_limits<float>::infinity();
     EXPECT_TRUE(std::isnan(gradient_noise_3d(nan, 0.5f, 0.5f)));
     EXPECT_TRUE(std::isnan(gradient_noise_3d(infinity, 0.5f, 0.5f)));
+}
+
+// The noise as its definition reads, written plainly (std::floor, one corner at a time, every
+// component summed from 0): the library's form, built for speed, must give the same bits.
+float noise_by_definition(const float* point, int n) {
+    int cells[4][2];
+    float fractions[4];
+    for (int d = 0; d < n; ++d) {
+        const float floored = std::floor(point[d]);
+        const int cell = lattice_cell(floored);
+        cells[d][0] = cell;
+        cells[d][1] = (cell + 1) % 4096;
+        fractions[d] = point[d] - floored;
+    }
+    float values[16];
+    for (int corner = 0; corner < (1 << n); ++corner) {
+        auto bit = [&](int d) { return (corner >> d) & 1; };
+        int index = cells[0][bit(0)];
+        if (n > 1) {
+            int hashed = noise_permutation_table[index];
+            for (int d = 1; d < n - 1; ++d)
+                hashed = noise_permutation_table[hashed + cells[d][bit(d)]];
+            index = hashed + cells[n - 1][bit(n - 1)];
+        }
+        const NoiseGradient& g = noise_gradient_table[index];
+        const float components[4] = {g.x, g.y, g.z, g.w};
+        float dot = 0;
+        for (int d = 0; d < n; ++d)
+            dot += components[d] * (fractions[d] - float(bit(d)));
+        values[corner] = dot;
+    }
+    for (int d = 0, count = 1 << n; d < n; ++d, count /= 2) {
+        const float t = fractions[d], s = t * t * (3 - 2 * t);
+        for (int pair = 0; pair < count / 2; ++pair)
+            values[pair] = values[2 * pair] + s * (values[2 * pair + 1] - values[2 * pair]);
+    }
+    return (values[0] + 1) * 0.5f;
+}
+
+bool same_bits(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) ||
+           std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+TEST(GradientNoise, GivesTheSameBitsAsItsDefinition) {
+    // Ordinary coordinates of both signs and several scales, whole ones, cell edges, negative
+    // zero, values beyond 2^23 and 2^63, and values that are not finite.
+    std::vector<float> coordinates = {0.0f,
+                                      -0.0f,
+                                      1.0f,
+                                      -1.0f,
+                                      0.5f,
+                                      -0.5f,
+                                      4095.0f,
+                                      4095.999f,
+                                      -4096.0f,
+                                      8388607.5f,
+                                      8388609.0f,
+                                      -8388609.0f,
+                                      1e19f,
+                                      -9.3e18f,
+                                      1e30f,
+                                      std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::denorm_min(),
+                                      -1e-30f};
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const double unit = double(next()) / double(1ull << 53) - 0.5;
+        coordinates.push_back(float(unit * (i % 3 == 0 ? 20.0 : i % 3 == 1 ? 1e4 : 1e9)));
+    }
+    const size_t count = coordinates.size();
+    for (size_t i = 0; i < 20000; ++i) {
+        const float p[4] = {coordinates[next() % count], coordinates[next() % count],
+                            coordinates[next() % count], coordinates[next() % count]};
+        const float results[4] = {gradient_noise_1d(p[0]), gradient_noise_2d(p[0], p[1]),
+                                  gradient_noise_3d(p[0], p[1], p[2]),
+                                  gradient_noise_4d(p[0], p[1], p[2], p[3])};
+        for (int n = 1; n <= 4; ++n)
+            ASSERT_TRUE(same_bits(results[n - 1], noise_by_definition(p, n)))
+                << n << "D at " << p[0] << " " << p[1] << " " << p[2] << " " << p[3];
+    }
 }
 
 TEST(FractalNoise, OneOctaveOrFewerIsTheNoiseItself) {

@@ -113,6 +113,34 @@ TEST(WriterReadback, LosslessFormatsDecodeToTheSamePixels) {
     }
 }
 
+// A frame larger than the blocks the writers gather their rows in (a megabyte; an SGI file
+// keeps one per channel plane, which 16-bit planes of this size outgrow), with an odd width, so
+// that rows meet the block edges anywhere.
+TEST(WriterReadback, FramesBeyondOneWriteBlockDecodeToTheSamePixels) {
+    ScratchFolder folder;
+    const Picture bytes_picture = test_picture(1031, 520);
+    const Picture wide_picture = test_picture(1031, 520, true);
+    const LosslessCase cases[] = {
+        {lossless_formats[1][0], false, 0, false, true, folder.file("plain.tga")},
+        {lossless_formats[1][1], true, 1, true, false, folder.file("runs.tga")},
+        {lossless_formats[3][0], false, 0, false, false, folder.file("plain.bmp")},
+        {lossless_formats[4][0], true, 0, false, true, folder.file("planes.sgi")},
+        {lossless_formats[4][1], true, 1, false, false, folder.file("runs.sgi")},
+        {lossless_formats[5][0], false, 0, true, false, folder.file("planes16.sgi")},
+        {lossless_formats[5][1], true, 1, false, false, folder.file("runs16.sgi")},
+    };
+    std::vector<std::string> files;
+    for (const LosslessCase& c : cases) {
+        ASSERT_EQ(write_case(c, c.format.wide ? wide_picture : bytes_picture), 1) << describe(c);
+        files.push_back(c.file);
+    }
+    const std::vector<Picture> decoded = oiio_pictures(files, "--iconfig oiio:UnassociatedAlpha 1");
+    ASSERT_EQ(decoded.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expect_same_pixels(decoded[i], cases[i].format.wide ? wide_picture : bytes_picture,
+                           cases[i].alpha, describe(cases[i]));
+}
+
 // The layout reader of the tests agrees with OpenImageIO on a run-length picture, so its reading
 // of the uncompressed ones can be trusted.
 TEST(WriterReadback, PicLayoutReaderAgreesWithOpenImageIO) {

@@ -1,0 +1,14 @@
+// Whole rows of 8-bit pixels reordered at once, for the writers' common cases: three-value pixels
+// with nothing between them. Each has a plain form and, where the processor has it, one that
+// moves sixteen bytes at a time; both give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// r, g, b pixels to b, g, r (and back): out[3i + c] = in[3i + 2 - c].
+void reverse_pixel_channels(const uint8_t* in, uint8_t* out, size_t pixels);
+
+// r, g, b pixels (channel c at in[3i + c]) to three runs of 16-bit values, one per channel.
+void split_pixel_channels(const uint8_t* in, size_t pixels, uint16_t* first, uint16_t* second,
+                          uint16_t* third);

@@ -1,0 +1,57 @@
+// The whole-row reorderings against the plain pixel-by-pixel meaning, for every row length up to
+// well past the processor's sixteen-byte steps and from unaligned starts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pixel_rows.h"
+
+namespace {
+
+std::vector<uint8_t> numbered(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(i * 37 + 11);
+    return bytes;
+}
+
+TEST(PixelRows, ReverseSwapsTheFirstAndThirdValueOfEachPixel) {
+    for (size_t start : {0, 1, 5})
+        for (size_t pixels = 0; pixels <= 70; ++pixels) {
+            const std::vector<uint8_t> in = numbered(start + 3 * pixels);
+            // One byte beyond the row on each side shows a write outside it.
+            std::vector<uint8_t> out(start + 3 * pixels + 1, 0xAB);
+            reverse_pixel_channels(in.data() + start, out.data() + start, pixels);
+            for (size_t i = 0; i < pixels; ++i) {
+                for (size_t c = 0; c < 3; ++c) {
+                    ASSERT_EQ(out[start + 3 * i + c], in[start + 3 * i + 2 - c])
+                        << pixels << " pixels, pixel " << i << " value " << c;
+                }
+            }
+            ASSERT_EQ(out.back(), 0xAB) << pixels;
+            if (start > 0) {
+                ASSERT_EQ(out[start - 1], 0xAB) << pixels;
+            }
+        }
+}
+
+TEST(PixelRows, SplitWidensEachChannelIntoItsRun) {
+    for (size_t start : {0, 3, 7})
+        for (size_t pixels = 0; pixels <= 70; ++pixels) {
+            const std::vector<uint8_t> in = numbered(start + 3 * pixels);
+            std::vector<uint16_t> runs[3];
+            for (auto& run : runs)
+                run.assign(pixels + 1, 0xBEEF);
+            split_pixel_channels(in.data() + start, pixels, runs[0].data(), runs[1].data(),
+                                 runs[2].data());
+            for (size_t c = 0; c < 3; ++c) {
+                for (size_t i = 0; i < pixels; ++i)
+                    ASSERT_EQ(runs[c][i], in[start + 3 * i + c])
+                        << pixels << " pixels, pixel " << i << " channel " << c;
+                ASSERT_EQ(runs[c][pixels], 0xBEEF) << pixels << " channel " << c;
+            }
+        }
+}
+
+} // namespace
