@@ -93,8 +93,11 @@ class GridShape {
         set_edge(*std::max_element(edges, edges + 3));
     }
 
-    bool finite() const {
-        return std::isfinite(extent_[0]) && std::isfinite(extent_[1]) && std::isfinite(extent_[2]);
+    // False when the box cannot be cut into cells: an extent beyond the coordinates, or strands
+    // so far out that their thickness vanishes in the coordinates' precision.
+    bool usable() const {
+        return std::isfinite(extent_[0]) && std::isfinite(extent_[1]) &&
+               std::isfinite(extent_[2]) && edge_ > 0;
     }
     double total_cells() const { return counts_[0] * counts_[1] * counts_[2]; }
     double table_bytes() const { return total_cells() * bytes_per_cell; }
@@ -318,9 +321,9 @@ bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid
     if (grid.count == 0 || thread_count < 1) return true;
 
     GridShape shape(grid, box);
-    if (!shape.finite()) {
-        mi_error("SplineRenderMat: the strands reach beyond the largest coordinates; they are not "
-                 "drawn\n");
+    if (!shape.usable()) {
+        mi_error("SplineRenderMat: the strands lie too far out for the coordinates to hold them "
+                 "and their thickness; they are not drawn\n");
         return give_up_grid(threads, thread_count, grid);
     }
     const double wanted_cells = shape.total_cells();

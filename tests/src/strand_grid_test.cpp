@@ -284,12 +284,18 @@ TEST(StrandGridBuild, AFlatHugeBoxKeepsItsCountsWithinIntegers) {
 }
 
 TEST(StrandGridBuild, StrandsBeyondTheCoordinatesAreRefused) {
-    reset_fake_host();
-    StrandTestGrid test(0.1f, END_HALF_SPHERE);
-    test.build({{{{-3e38f, 0, 0}, {3e38f, 0, 0}}}}, 1);
-    EXPECT_EQ(test.grid.count, 0u);
-    ASSERT_EQ(fake_host_messages().size(), 1u);
-    EXPECT_NE(fake_host_messages()[0].find("beyond the largest coordinates"), std::string::npos);
+    const std::vector<FileStrand> cases[] = {
+        {{{{-3e38f, 0, 0}, {3e38f, 0, 0}}}}, // the box's extent is no float
+        {{{{1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 1e30f}}}}, // the thickness vanishes out there
+    };
+    for (const std::vector<FileStrand>& strands : cases) {
+        reset_fake_host();
+        StrandTestGrid test(0.1f, END_HALF_SPHERE);
+        test.build(strands, 1);
+        EXPECT_EQ(test.grid.count, 0u);
+        ASSERT_EQ(fake_host_messages().size(), 1u);
+        EXPECT_NE(fake_host_messages()[0].find("lie too far out"), std::string::npos);
+    }
 }
 
 // Whatever the ray, the grid's cells lead to a tube exactly when testing every segment does.
