@@ -1,5 +1,5 @@
-// The one-time build of a fur instance (skin sampling, lengths, box, grid) and the grid walk that
-// both the build and the rendering use.
+// The one-time build of a fur instance: skin sampling, lengths, the box and the grid's cells
+// (the grid walk is in fur_grid.h).
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,16 @@ void report_no_memory(FurInstance* instance) {
                instance->id);
 }
 
+// Room for `room` entries in one of a cell's arrays, which holds n; an array that an earlier try
+// made before its partner failed is kept.
+template <class T> bool make_room(T*& block, int n, std::size_t room) {
+    if (block && n == 0) return true;
+    T* grown = block ? fur_grow(block, static_cast<std::size_t>(n), room) : fur_allocate<T>(room);
+    if (!grown) return false;
+    block = grown;
+    return true;
+}
+
 // Appends (hair, segment) to the cell unless it is there or the cell is full. The build enters
 // one segment at a time, so a pair already in the cell is its last entry.
 void enter(FurInstance* instance, FurCell& cell, int hair, int segment) {
@@ -52,12 +62,7 @@ void enter(FurInstance* instance, FurCell& cell, int hair, int segment) {
     }
     if (n % fur_cell_growth == 0) {
         const std::size_t room = static_cast<std::size_t>(n) + fur_cell_growth;
-        int* hairs = n == 0 ? fur_allocate<int>(room) : fur_grow(cell.hair_indices, n, room);
-        if (hairs) cell.hair_indices = hairs;
-        int16_t* segments =
-            n == 0 ? fur_allocate<int16_t>(room) : fur_grow(cell.segment_indices, n, room);
-        if (segments) cell.segment_indices = segments;
-        if (!hairs || !segments) {
+        if (!make_room(cell.hair_indices, n, room) || !make_room(cell.segment_indices, n, room)) {
             report_no_memory(instance);
             return;
         }

@@ -33,6 +33,12 @@ enum RayType : int {
     RAY_PHOTON_LAST = 19,
 };
 
+// The ray kinds that carry photons.
+inline bool is_photon_ray(int ray_type) {
+    return (ray_type >= RAY_PHOTON_FIRST && ray_type <= RAY_PHOTON_TRANSMIT_DIFFUSE) ||
+           (ray_type >= RAY_PHOTON_UPPER_FIRST && ray_type <= RAY_PHOTON_LAST);
+}
+
 // Index of the running render thread within a per-thread table.
 inline int thread_index_of(int thread_number) {
     return thread_number & 0xffff;

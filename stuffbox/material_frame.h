@@ -28,10 +28,11 @@ inline void base_material_textures(MaterialCall& call) {
 }
 
 // Shadow rays: segment shadow when the options ask for it, then the casting test; other rays: the
-// refraction indices. Then the copy, its textures (textures(call)) and its static blur. Returns
-// the shader's result when the call ends here, which it does on every shadow ray.
-template <class Textures>
-std::optional<int> open_material_call(MaterialCall& call, Textures textures) {
+// refraction indices. Then the copy, its textures (textures(call)), its static blur and what the
+// shader changes in the copy after it (after_blur(call)). Returns the shader's result when the
+// call ends here, which it does on every shadow ray.
+template <class Textures, class AfterBlur>
+std::optional<int> open_material_call(MaterialCall& call, Textures textures, AfterBlur after_blur) {
     RenderState* state = call.state;
     const bool shadow_ray = state->ray_type == RAY_SHADOW;
     if (shadow_ray) {
@@ -46,8 +47,14 @@ std::optional<int> open_material_call(MaterialCall& call, Textures textures) {
     call.copy = *call.block;
     textures(call);
     mi_mtl_static_blur(state, &call.copy);
+    after_blur(call);
     if (shadow_ray) return mi_mtl_compute_shadow(call.result, &call.copy);
     return std::nullopt;
+}
+
+template <class Textures>
+std::optional<int> open_material_call(MaterialCall& call, Textures textures) {
+    return open_material_call(call, textures, [](MaterialCall&) {});
 }
 
 inline std::optional<int> open_material_call(MaterialCall& call) {

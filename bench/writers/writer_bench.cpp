@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int side = 2048, tiny_side = 16;
-constexpr int rounds = 7;
+constexpr int rounds = 11;
 
 struct Frame {
     int side;

@@ -31,5 +31,3 @@ int mtl_bump_basis(RenderState* state, int bump_type, int space, Vector3* u_dire
 void mtl_add_irradiance(Color* result, RenderState* state, MaterialParams* copy);
 // Keeps a photon's scattering from creating energy.
 void photon_energy_normalize(MaterialParams* copy);
-// The ray kinds that carry photons.
-bool is_photon_ray(int ray_type);

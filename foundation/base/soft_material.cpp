@@ -3,11 +3,6 @@
 #include "material_generation.h"
 #include "renderer.h"
 
-bool is_photon_ray(int ray_type) {
-    return (ray_type >= RAY_PHOTON_FIRST && ray_type <= RAY_PHOTON_TRANSMIT_DIFFUSE) ||
-           (ray_type >= RAY_PHOTON_UPPER_FIRST && ray_type <= RAY_PHOTON_LAST);
-}
-
 int soft_material(Color* result, RenderState* state, MaterialParams* block) {
     if (is_photon_ray(state->ray_type)) return soft_material_photon(result, state, block);
     const bool shadow = state->ray_type == RAY_SHADOW;

@@ -78,6 +78,31 @@ bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     return true;
 }
 
+// The lowest and highest of the values under `mask`, lowering `lowest` and raising `highest`.
+// Many lanes that do not wait on each other, then the lanes together: the same extremes as one
+// value after another, at the speed of the processor's wide registers.
+void row_extremes(const uint16_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                  uint16_t& highest) {
+    constexpr size_t lanes = 32;
+    uint16_t low[lanes], high[lanes];
+    std::fill(low, low + lanes, lowest);
+    std::fill(high, high + lanes, highest);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (size_t j = 0; j < lanes; ++j) {
+            const uint16_t value = values[i + j] & mask;
+            low[j] = std::min(low[j], value);
+            high[j] = std::max(high[j], value);
+        }
+    for (; i < count; ++i) {
+        const uint16_t value = values[i] & mask;
+        low[0] = std::min(low[0], value);
+        high[0] = std::max(high[0], value);
+    }
+    lowest = *std::min_element(low, low + lanes);
+    highest = *std::max_element(high, high + lanes);
+}
+
 // Rows gather in blocks of about this size before they are written.
 constexpr size_t pending_block_size = size_t(1) << 20;
 
@@ -230,11 +255,7 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
     // Verbatim 1-byte storage keeps the low byte, and so do its extremes.
     const uint16_t mask = one_byte && sgi_verbatim(image->type) ? 0xFF : 0xFFFF;
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint16_t value = buffer[i] & mask;
-        row_lowest = std::min(row_lowest, value);
-        row_highest = std::max(row_highest, value);
-    }
+    row_extremes(buffer, count, mask, row_lowest, row_highest);
     uint32_t lowest = image->minimum, highest = image->maximum;
     if (count > 0) {
         lowest = std::min<uint32_t>(lowest, row_lowest);

@@ -2,6 +2,7 @@
 // tests may read of it.
 #include <algorithm>
 #include <dlfcn.h>
+#include <map>
 
 #include "loading.h"
 #include "memory.h"
@@ -225,6 +226,53 @@ void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>&
     }
 }
 
+// A copy of an instance for one more object: the same shader and parameters in a block, record
+// and tag of its own, placed after the original so that the inits keep the scene's order.
+ShaderInstance* copy_for_object(Host& host, const ShaderInstance& original, Tag object) {
+    auto s = std::make_unique<ShaderInstance>();
+    s->name = original.name;
+    s->shader = original.shader;
+    s->library = original.library;
+    s->function = original.function;
+    s->init = original.init;
+    s->exit = original.exit;
+    s->declaration = original.declaration;
+    s->tag = host.database.add(ItemKind::shader_instance, s.get(), s->name);
+    s->record = original.record;
+    s->record.instance = s->tag;
+    SceneNames names(host);
+    s->block = fill_block(*s->declaration, host.scene.shader(s->name)->params, host_generation,
+                          names, "shader instance \"" + s->name + "\"");
+    s->used_by_object = object;
+    ShaderInstance* copy = s.get();
+    auto after = std::find_if(host.shaders.begin(), host.shaders.end(),
+                              [&original](const auto& o) { return o.get() == &original; }) +
+                 1;
+    while (after != host.shaders.end() && (*after)->name == original.name)
+        ++after; // the copies made before this one
+    host.shaders.insert(after, std::move(s));
+    return copy;
+}
+
+// An instance that is the material or volume of several objects serves the first of them; each
+// further object gets a copy. So every object has its own instance init, with itself as
+// instance_tag, and its own block for what that init writes (the container shaders keep a record
+// per object; a flag array or film slot filled at init belongs to one object).
+void copy_shared_instances(Host& host) {
+    std::map<const ShaderInstance*, Tag> served;
+    std::map<std::pair<const ShaderInstance*, Tag>, ShaderInstance*> copies;
+    for (auto& object : host.objects)
+        for (ShaderInstance** role : {&object->material, &object->volume}) {
+            if (!*role) continue;
+            const Tag first = served.emplace(*role, object->tag).first->second;
+            if (first == object->tag) continue;
+            ShaderInstance*& copy = copies[{*role, object->tag}];
+            if (!copy) copy = copy_for_object(host, **role, object->tag);
+            if (role == &object->volume) copy->used_as_volume = true;
+            *role = copy;
+        }
+}
+
 // The shader instances a parameter value names (textures, shaders, tags, attachments).
 void named_instances(Host& host, const DeclaredType& type, const nlohmann::json& value,
                      std::vector<ShaderInstance*>& found) {
@@ -384,6 +432,7 @@ void Session::load(const Scene& scene) {
     place_lights(host);
     build_objects(host);
     fill_parameter_blocks(host, library_places);
+    copy_shared_instances(host);
     check_texture_spaces(host);
     mark_reached_instances(host);
     fill_camera_and_options(host);

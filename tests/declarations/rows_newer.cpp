@@ -5,6 +5,7 @@
 #include "base_rows.h"
 
 #include "KX_Anisotropic.h"
+#include "KX_BackFace.h"
 #include "KX_ChooseLight.h"
 #include "KX_DriveRefraction.h"
 #include "KX_FractTxt.h"
@@ -14,8 +15,11 @@
 #include "KX_ProxyTxt.h"
 #include "KX_PsychoTxt.h"
 #include "KX_ReflectionMultiPass.h"
+#include "KX_SetaMat.h"
 #include "KX_SportBalls.h"
 #include "KX_ThinFilm.h"
+#include "KX_TirolMat.h"
+#include "KX_Wire.h"
 #include "output_params.h"
 #include "shape_textures.h"
 
@@ -60,6 +64,14 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) REF_MAT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("stuffbox.json", "driveRefraction", DriveRefractionParams,
                NAMED_FIELD(material) DRIVE_REFRACTION_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "SetaMat", SetaMatParams,
+               NAMED_FIELD(material) SETA_MAT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "TirolMat", TirolMatParams,
+               NAMED_FIELD(material) TIROL_MAT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "TwoSides", TwoSidesParams,
+               NAMED_FIELD(material) TWO_SIDES_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "KX_Wire", WireParams,
+               NAMED_FIELD(material) WIRE_FIELDS(FIELD_PLACE)),
     // Hairline
     SHADER_ROW("hairline.json", "furVol", FurVolParams, FUR_VOL_FIELDS(FIELD_PLACE)),
 };
@@ -82,6 +94,10 @@ const std::vector<DefaultRow>& default_rows() {
                                {"stuffbox.json", "NewLambert", "diffuse_scale", 1},
                                {"stuffbox.json", "RefMat", "refraction_weight", 1},
                                {"stuffbox.json", "RefMat", "reflection_weight", 1},
+                               {"stuffbox.json", "TwoSides", "back_ior", 1},
+                               {"stuffbox.json", "KX_Wire", "wire_amount", 1},
+                               {"stuffbox.json", "KX_Wire", "surface_amount", 1},
+                               {"stuffbox.json", "KX_Wire", "line_spacing", 1},
                            });
     return rows;
 }

@@ -187,6 +187,33 @@ TEST_F(FurGrid, AFullCellIsReportedOnce) {
               1);
 }
 
+// Memory that runs out for a cell's arrays leaves entries out, says so once, and loses no block.
+TEST_F(FurGrid, MemoryRunningOutForACellIsReportedOnce) {
+    FurHair hair{};
+    for (int failing = 0; failing < 3; ++failing) {
+        SCOPED_TRACE(failing);
+        release_fur_contents(&grid);
+        grid = FurInstance{};
+        SetUp();
+        fake_host.allocation_to_fail = fake_host.allocations + failing;
+        for (int i = 0; i < 60; ++i)
+            fur_grid_walk(&grid, &hair, i, {0.5f, 0.5f, 0.5f}, {0.6f, 0.5f, 0.5f}, 0, nullptr);
+        // One entry is left out: the first (0 and 1 fail) or the 51st (2: the growth fails).
+        EXPECT_EQ(grid.cells[0].entry_count, 59);
+        EXPECT_EQ(grid.cells[0].hair_indices[58], 59);
+        const auto messages = fake_host_messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) {
+                                    return m.rfind("mi_warning: furVol: no memory for the grid "
+                                                   "cells of fur 3",
+                                                   0) == 0;
+                                }),
+                  1);
+    }
+    release_fur_contents(&grid);
+    EXPECT_EQ(fake_host.blocks_allocated, fake_host.blocks_released);
+}
+
 TEST_F(FurGrid, AFlatBoxPutsEveryPointInItsOnlyLayer) {
     grid.box_max[2] = 0;
     grid.cell_size[2] = grid.half_cell[2] = 0;

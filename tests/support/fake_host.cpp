@@ -309,6 +309,14 @@ void mi_point_to_object(RenderState*, Vector3* out, Vector3* in) {
     *out = *in + fake_host.object_offset;
 }
 
+void mi_point_from_object(RenderState*, Vector3* out, Vector3* in) {
+    *out = *in - fake_host.object_offset;
+}
+
+void mi_vector_to_object(RenderState*, Vector3* out, Vector3* in) {
+    *out = *in;
+}
+
 void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
     *out = *in;
 }

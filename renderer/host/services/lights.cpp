@@ -14,9 +14,26 @@ bool lit(const Color& c) {
     return c.r > 0 || c.g > 0 || c.b > 0;
 }
 
+// How far along a shadow ray from `from` its light is, less a margin so that the light's own
+// place is no occluder.
+float shadow_limit(const RenderState* light_ray) {
+    return static_cast<float>(light_ray->distance) * (1 - 1e-5f) - minimum_distance;
+}
+
+// Where a shadow ray enters a container and meets nothing more before its light, the light sits
+// inside the container.
+bool light_inside(const RenderState* light_ray, const Hit& entered, Vector3 from,
+                  Vector3 to_light) {
+    const Hit next = current_host()->tracer->intersect(
+        from, to_light, entered.distance, shadow_limit(light_ray),
+        {entered.object, entered.primitive});
+    return next.object < 0;
+}
+
 // A shadow state for an occluder found along a light ray, segment_start along the shadow ray
 // from the lit point: the occluder's material runs, then, where the shadow ray leaves a
-// container, the container's volume on the part of the ray inside it.
+// container or enters the one its light sits in, the container's volume on the part of the ray
+// inside it.
 int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit, Vector3 from,
                    Vector3 to_light, float segment_start) {
     Host& host = *current_host();
@@ -38,14 +55,20 @@ int shade_occluder(Color* result, RenderState* light_ray, const Hit& hit, Vector
     }
     shadow.current_shader = &object.material->record;
     int answer = call_shader(*object.material, result, &shadow);
-    if (answer && object.volume && shadow.back_side) {
+    if (!answer || !object.volume) return answer;
+    if (shadow.back_side) {
         shadow.origin = from + to_light * segment_start;
         shadow.distance = hit.distance - segment_start;
-        shadow.volume_tag = object.volume->tag;
-        call_shader(*object.volume, result, &shadow);
-        if (!lit(*result)) answer = 0;
+    } else if (light_inside(light_ray, hit, from, to_light)) {
+        shadow.origin = shadow.point;
+        shadow.distance = light_ray->distance - hit.distance;
+        shadow.point = light_ray->origin;
+    } else {
+        return answer;
     }
-    return answer;
+    shadow.volume_tag = object.volume->tag;
+    call_shader(*object.volume, result, &shadow);
+    return lit(*result) ? answer : 0;
 }
 
 double fresnel_for(const RenderState* state, double ior_in, double ior_out) {
@@ -141,7 +164,7 @@ int mi_trace_shadow(Color* result, RenderState* state) {
     if (nesting(state) > nesting_cap) return 1;
     // The light ray runs from the light to the lit point; shadows are looked for from the point.
     const Vector3 from = state->point, to_light = -state->direction;
-    const float limit = static_cast<float>(state->distance) * (1 - 1e-5f) - minimum_distance;
+    const float limit = shadow_limit(state);
     Exclusion excluded = exclusion_of(state);
     float start = 0;
     const bool segments = host.scene.options.segment_shadows;
@@ -166,7 +189,7 @@ int mi_trace_shadow_seg(Color* result, RenderState* state) {
     RenderState* light_ray = state->parent;
     if (!light_ray || state->ray_type != RAY_SHADOW || nesting(state) > nesting_cap) return 1;
     const Vector3 from = state->origin, to_light = state->direction;
-    const float limit = static_cast<float>(light_ray->distance) * (1 - 1e-5f) - minimum_distance;
+    const float limit = shadow_limit(light_ray);
     const Hit hit = host.tracer->intersect(from, to_light, static_cast<float>(state->distance),
                                            limit, exclusion_of(state));
     if (hit.object < 0) return 1;

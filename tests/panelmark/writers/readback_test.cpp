@@ -123,6 +123,8 @@ TEST(WriterReadback, FramesBeyondOneWriteBlockDecodeToTheSamePixels) {
     const LosslessCase cases[] = {
         {lossless_formats[1][0], false, 0, false, true, folder.file("plain.tga")},
         {lossless_formats[1][1], true, 1, true, false, folder.file("runs.tga")},
+        {lossless_formats[2][0], false, 0, false, false, folder.file("in_place.tif")},
+        {lossless_formats[2][0], true, 0, true, true, folder.file("gathered.tif")},
         {lossless_formats[3][0], false, 0, false, false, folder.file("plain.bmp")},
         {lossless_formats[4][0], true, 0, false, true, folder.file("planes.sgi")},
         {lossless_formats[4][1], true, 1, false, false, folder.file("runs.sgi")},
