@@ -321,10 +321,6 @@ void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
     *out = *in;
 }
 
-void mi_point_from_object(RenderState*, Vector3* out, Vector3* in) {
-    *out = *in - fake_host.object_offset;
-}
-
 void mi_vector_from_world(RenderState* state, Vector3* out, Vector3* in) {
     record("vector_from_world", state, in);
     *out = *in;
