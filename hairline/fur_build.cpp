@@ -19,7 +19,6 @@ constexpr float joint_cover = 1.1f;
 constexpr int progress_step = 1000;
 // The box of a fur without kept points: inverted, so that no line meets it.
 constexpr double empty_box = 100000;
-constexpr int reflection_ray = 2;
 
 // Every build runs under this lock; a build's sampling rays may build other instances inside it
 // on the same thread.
@@ -29,12 +28,8 @@ int build_depth = 0; // builds under way on the thread that holds the lock
 // What the lock's holder has done with an instance whose needs_build is still set.
 enum BuildStep : int { fur_build_waiting = 0, fur_build_running = 1, fur_build_done = 2 };
 
-int& needs_build_of(FurInstance* instance) {
-    return instance->needs_build;
-}
-
 bool waits_for_build(FurInstance* instance) {
-    return std::atomic_ref<int>(needs_build_of(instance)).load(std::memory_order_acquire) != 0;
+    return std::atomic_ref<int>(instance->needs_build).load(std::memory_order_acquire) != 0;
 }
 
 float intensity(const Color& c) {
@@ -71,7 +66,7 @@ void sample_skin(RenderState* sampling, const FurHair& hair, FurThreadRecord* re
     sampling->aux_flag = 0;
     sampling->user_word = code;
     sampling->point = start;
-    sampling->ray_type = reflection_ray;
+    sampling->ray_type = RAY_REFLECT;
     Color traced;
     mi_trace_reflection(&traced, sampling, &d);
 }
@@ -180,7 +175,7 @@ void build_pending_fur_instances(RenderState* state, FurInstance* instance) {
     for (FurInstance* p = newest_fur_instance(); p; p = p->next) {
         if (p->building != fur_build_done) continue;
         p->building = fur_build_waiting;
-        std::atomic_ref<int>(needs_build_of(p)).store(0, std::memory_order_release);
+        std::atomic_ref<int>(p->needs_build).store(0, std::memory_order_release);
     }
 }
 

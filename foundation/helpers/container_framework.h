@@ -71,6 +71,7 @@ template <class Pair> struct VolumeRecord {
     const RenderState* shadow_light_ray = nullptr;
     Vector3 shadow_light_origin{};
     Vector3 shadow_light_direction{};
+    double shadow_light_distance = 0;
     typename Pair::Tail tail{};
     typename Pair::Content* content = nullptr;
     VolumeRecord* next = nullptr;
@@ -393,8 +394,9 @@ template <class Pair> class ContainerShaders {
     // shaded on a copy so that the block, which every thread reads, is never written.
     static int transparent_base_material(Color* result, RenderState* state,
                                          MaterialParams* block) {
-        if (state->ray_type != RAY_SHADOW && state->ray_type != RAY_LIGHT &&
-            state->ray_type >= RAY_PHOTON_FIRST) {
+        const int ray = state->ray_type;
+        if ((ray >= RAY_PHOTON_FIRST && ray <= RAY_PHOTON_TRANSMIT_DIFFUSE) ||
+            (ray >= RAY_PHOTON_UPPER_FIRST && ray <= RAY_PHOTON_LAST)) {
             return soft_material(result, state, block); // photons: the base material's own
         }
         const bool shadow = state->ray_type == RAY_SHADOW;
@@ -459,7 +461,8 @@ template <class Pair> class ContainerShaders {
         const auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         return record.shadow_light_ray == light_ray &&
                same(record.shadow_light_origin, light_ray->origin) &&
-               same(record.shadow_light_direction, light_ray->direction);
+               same(record.shadow_light_direction, light_ray->direction) &&
+               record.shadow_light_distance == light_ray->distance;
     }
 
     // A shadow ray crossing the wall: the first crossing of a light ray lets the light pass, the
@@ -479,6 +482,7 @@ template <class Pair> class ContainerShaders {
             record->shadow_light_ray = light_ray;
             record->shadow_light_origin = light_ray->origin;
             record->shadow_light_direction = light_ray->direction;
+            record->shadow_light_distance = light_ray->distance;
             record->shadow_entry = state->point;
             return 1;
         }

@@ -74,6 +74,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) WIRE_FIELDS(FIELD_PLACE)),
     // Hairline
     SHADER_ROW("hairline.json", "furVol", FurVolParams, FUR_VOL_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("hairline.json", "furSkin", MaterialParams, MATERIAL_PARAMS_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("hairline.json", "furMat", MaterialParams, MATERIAL_PARAMS_FIELDS(FIELD_PLACE)),
 };
 
 const std::vector<DeclarationRow>& declaration_rows() {

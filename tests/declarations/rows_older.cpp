@@ -6,6 +6,7 @@
 #include "KX_Puddles.h"
 #include "KX_SplineRender.h"
 #include "KX_TurboTxt.h"
+#include "KX_Vol3Dtxt.h"
 #include "KX_Wet.h"
 
 const stand_in::Generation rows_generation = stand_in::Generation::older;
@@ -24,6 +25,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) MULTI_PATINAE_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "TurboTxt", TurboTxtParams,
                NAMED_FIELD(placement) TURBO_TXT_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("skinworks.json", "Vol3DtxtMat", Vol3DtxtParams,
+               NAMED_FIELD(material) VOL3DTXT_FIELDS(FIELD_PLACE) NAMED_FIELD(id)),
     SHADER_ROW("skinworks.json", "SplineRenderMat", SplineRenderParams,
                NAMED_FIELD(material) SPLINE_RENDER_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "Wet", WetParams,

@@ -326,46 +326,12 @@ void mi_vector_from_world(RenderState* state, Vector3* out, Vector3* in) {
     *out = *in;
 }
 
-// ---- what the container shaders ask: lights' data, shading models, other shaders ----
-
-int mi_light_info(Tag light, Vector3* origin, Vector3* direction, void** parameters) {
-    record("light_info", nullptr).scalar_a = static_cast<float>(light);
-    *origin = {0, 0, 0};
-    *direction = {0, 0, 0};
-    *parameters = nullptr;
-    return 1;
-}
-
-int mi_call_shader(Color*, int kind, RenderState* state, Tag shader) {
-    RendererCall& call = record("call_shader", state);
-    call.scalar_a = static_cast<float>(kind);
-    call.scalar_b = static_cast<float>(shader);
-    return 1;
-}
-
-#if SHADER_INTERFACE_OLDER
-int mi_fresnel_specular(float* specular, float* fresnel, float exponent, RenderState* state,
-                        Vector3* direction, float, float) {
-    record("fresnel_specular", state, direction).scalar_a = exponent;
-    *specular = fake_host.phong;
-    *fresnel = 0;
-    return 1;
-}
-#else
-int mi_fresnel_specular(float* specular, float* fresnel, double exponent, RenderState* state,
-                        Vector3* direction, double, double) {
-    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
-    *specular = fake_host.phong;
-    *fresnel = 0;
-    return 1;
-}
-#endif
-
 // ---- lights, noise and memory ----
 
 int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState* state,
                    Tag light) {
     record("trace_light", state).scalar_a = static_cast<float>(light);
+    if (fake_host.light_ray) fake_host.light_ray(state, light);
     std::lock_guard<std::mutex> hold(fake_host_lock);
     fake_host.traced_lights.push_back(light);
     auto found = fake_host.arriving_lights.find(light);
@@ -374,6 +340,30 @@ int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState*
     *direction = found->second.direction;
     *cosine = found->second.cosine;
     return 1;
+}
+
+int mi_light_info(Tag light, Vector3* position, Vector3* direction, void** parameters) {
+    record("light_info", nullptr).scalar_a = static_cast<float>(light);
+    if (parameters) *parameters = nullptr; // no light has a block
+    auto found = fake_host.light_places.find(light);
+    if (found == fake_host.light_places.end()) return 0;
+    if (position) *position = found->second.position;
+    if (direction) *direction = found->second.direction;
+    return 1;
+}
+
+// The container shaders' services: the phong answer with no Fresnel part, no shader is called.
+int mi_fresnel_specular(float* specular, float* fresnel, Scalar exponent, RenderState* state,
+                        Vector3* direction, Scalar, Scalar) {
+    record("fresnel_specular", state, direction).scalar_a = static_cast<float>(exponent);
+    *specular = static_cast<float>(fake_host.phong);
+    *fresnel = 0;
+    return 1;
+}
+int mi_call_shader(Color*, int kind, RenderState* state, Tag shader) {
+    RendererCall& call = record("call_shader", state);
+    call.scalar_a = static_cast<float>(kind), call.scalar_b = static_cast<float>(shader);
+    return 0;
 }
 
 #if SHADER_INTERFACE_NEWER

@@ -62,6 +62,16 @@ struct FAKE_HOST_EXPORT FakeHost {
     };
     std::map<Tag, ArrivingLight> arriving_lights;
     std::vector<Tag> traced_lights;
+    // Called by mi_trace_light with the traced state and the light, before it answers: what a
+    // volume on the light ray would do.
+    std::function<void(RenderState*, Tag)> light_ray;
+    // mi_light_info: each light's position and, for a directional light, its direction; a tag
+    // not here is no light.
+    struct LightPlace {
+        Vector3 position = {0, 0, 0};
+        Vector3 direction = {0, 0, 0};
+    };
+    std::map<Tag, LightPlace> light_places;
     float blinn = 0; // both generations' mi_blinn_specular
 
     // Object space is the internal space shifted by this; vectors are alike in both.

@@ -24,11 +24,13 @@ struct SphereParams {
     float radius_a; // 0: no content, and the instance gets no records
     Vector3 center_b;
     float radius_b; // 0: one sphere
+    int max_hits;   // 0: the options' maximum trace depth + 5
 };
 constexpr const char* sphere_declaration = R"({"parameters": [
     {"name": "material", "type": "material"},
     {"name": "center_a", "type": "vector"}, {"name": "radius_a", "type": "scalar"},
-    {"name": "center_b", "type": "vector"}, {"name": "radius_b", "type": "scalar"}]})";
+    {"name": "center_b", "type": "vector"}, {"name": "radius_b", "type": "scalar"},
+    {"name": "max_hits", "type": "integer"}]})";
 
 struct Spheres {
     Vector3 center[2];
@@ -46,7 +48,12 @@ struct SpherePair {
     using Record = VolumeRecord<SpherePair>;
     static Key call_key(RenderState* state, Block*) { return state->instance_tag; }
     static Key record_key(const Record& record) { return record.instance_tag; }
-    static void* allocate(std::size_t size) { return std::malloc(size); }
+    static inline int allocations_left = -1; // -1: no limit
+    static void* allocate(std::size_t size) {
+        if (allocations_left == 0) return nullptr;
+        if (allocations_left > 0) --allocations_left;
+        return std::malloc(size);
+    }
     static void release(void* block) { std::free(block); }
     static void free_record(Record&) {}
     static void free_content(Content* content) { std::free(content); }
@@ -93,7 +100,7 @@ void sphere_init(RenderState* state, SphereParams* block, int* request) {
     auto* spheres = static_cast<Spheres*>(std::malloc(sizeof(Spheres)));
     *spheres = {{block->center_a, block->center_b},
                 {block->radius_a, block->radius_b},
-                state->options->max_trace_depth + 5};
+                block->max_hits != 0 ? block->max_hits : state->options->max_trace_depth + 5};
     if (!Shaders::add_instance_records(state->instance_tag, spheres, [](auto&, int) {})) {
         std::free(spheres);
     }
@@ -401,4 +408,65 @@ TEST(ContainerFramework, ContentBetweenAHitAndTheLightsEntryDimsTheLightByTheSha
         EXPECT_NEAR(seen.r, lit.r * c.share, 1e-5);
         session.exit();
     }
+}
+
+TEST(ContainerFramework, SecondaryRaysFromContentHitsStopAtTheContentsMaxHits) {
+    // A half-transparent sphere on the eye ray: its front hit refracts into it (depth 1), the
+    // ray meets its back from inside (depth 2) and refracts out, and no content follows. The
+    // front hit is shaded twice: first by the far wall's pass, whose outgoing ray carries the
+    // inside volume on (the stand-in keeps a ray's volume when the leaving pass names none), then
+    // by the entering pass, whose colour replaces it.
+    struct Case {
+        int max_hits;
+        int refractions;
+    };
+    const Case cases[] = {{1, 0}, {2, 2 * 1}, {3, 2 * 2}, {8, 2 * 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max_hits);
+        int refractions = 0;
+        set_recorder([&](const RecordedCall& call) {
+            if (std::string(call.name) == "mi_trace_refraction") ++refractions;
+        });
+        {
+            Session session;
+            render_pixel(through_box(container(R"({"mode": 0, "diffuse": [0.9, 0.3, 0.1, 1],
+                                                   "transparency": 0.5})",
+                                               R"("center_a": [0, 0, -5], "radius_a": 0.5,
+                                                  "max_hits": )" +
+                                                   std::to_string(c.max_hits))),
+                         session);
+            session.exit();
+        }
+        set_recorder({});
+        EXPECT_EQ(refractions, c.refractions);
+    }
+}
+
+TEST(ContainerFramework, AnInstanceGetsARecordOnEveryThreadOrNone) {
+    Session session;
+    provide_all(session);
+    session.load(scene(scene_text(R"("camera": {"resolution": [1, 1]}, "options": {"threads": 3},
+      "shaders": {)" + container(orange_constant, R"("center_a": [0, 0, -5], "radius_a": 0.5)") +
+                                  R"(, "inside": {"shader": "spheres_inside"}},
+      "objects": [{"name": "box", "shape": "box", "material": "container", "volume": "inside",
+                   "min": [-1, -1, -6], "max": [1, 1, -4]}])")));
+    session.init();
+    ASSERT_GE(Shaders::thread_count(), 1);
+    const Tag box = session.tag("box");
+    for (int thread = 0; thread < Shaders::thread_count(); ++thread) {
+        SCOPED_TRACE(thread);
+        ASSERT_NE(Shaders::find_volume_record(box, thread, 0, true), nullptr);
+    }
+    // A second instance whose last record cannot be had adds nothing anywhere.
+    Spheres content{};
+    SpherePair::allocations_left = Shaders::thread_count() - 1;
+    EXPECT_FALSE(Shaders::add_instance_records(box + 1000, &content, [](auto&, int) {}));
+    SpherePair::allocations_left = -1;
+    for (int thread = 0; thread < Shaders::thread_count(); ++thread) {
+        EXPECT_EQ(Shaders::find_volume_record(box + 1000, thread, 0, true), nullptr);
+        EXPECT_EQ(Shaders::thread_list(thread)->instance_tag, box);
+    }
+    EXPECT_EQ(Shaders::find_volume_record(box, Shaders::thread_count(), 0, true), nullptr);
+    session.exit();
+    EXPECT_EQ(Shaders::thread_count(), 0); // the shader exit freed the lists
 }
