@@ -1,4 +1,4 @@
-// Renders the demo scene on 1 and on N threads and prints the speed-up.
+// Renders a demo scene (DEMO_SCENE) on 1 and on N threads and prints the speed-up.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -20,6 +20,7 @@ void render_demo(benchmark::State& state) {
     stand_in::Session session(settings);
     session.load(stand_in::load_scene_file(DEMO_SCENE));
     session.init();
+    session.render(1); // what the first render does once (a fur's build) is not timed
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -1,9 +1,8 @@
 // furMat: the base material's pipeline through the renderer, with its own refraction indices.
 #include "KX_FurMat.h"
 
-#include "accessors.h"
 #include "export.h"
-#include "renderer.h"
+#include "fur_material_steps.h"
 
 namespace {
 
@@ -48,22 +47,10 @@ SHADER_EXPORT void furMat_exit(RenderState*, MaterialParams*) {}
 
 SHADER_EXPORT int furMat(Color* result, RenderState* state, MaterialParams* params) {
     float ior_in = 0, ior_out = 0;
-    const bool shadow_ray = state->ray_type == RAY_SHADOW;
-    if (shadow_ray) {
-        if (segment_shadows(state->options)) {
-            fur_mat_refraction_index(state, params, &ior_in, &ior_out);
-            mi_trace_shadow_seg(result, state);
-        }
-        if (!mi_mtl_is_casting_shadow(state, params)) return 1;
-    } else {
-        fur_mat_refraction_index(state, params, &ior_in, &ior_out);
-    }
+    if (fur_material_opening(result, state, params, &ior_in, &ior_out, fur_mat_refraction_index))
+        return 1;
     MaterialParams copy = *params;
     mi_mtl_textures(state, &copy, params, &state->normal, &state->normal_dot_dir);
     mi_mtl_static_blur(state, &copy);
-    if (shadow_ray) return mi_mtl_compute_shadow(result, &copy);
-    mi_mtl_illumination(result, state, &copy, params, ior_in, ior_out);
-    mi_mtl_reflection(result, state, &copy);
-    mi_mtl_refraction(result, state, &copy, ior_in, ior_out);
-    return 1;
+    return fur_material_shading(result, state, &copy, params, ior_in, ior_out);
 }

@@ -5,6 +5,7 @@
 #include "accessors.h"
 #include "bump_basis.h"
 #include "export.h"
+#include "fur_material_steps.h"
 #include "renderer.h"
 #include "texture_layering.h"
 
@@ -45,17 +46,10 @@ SHADER_EXPORT int furSkin(Color* result, RenderState* state, MaterialParams* par
         if (record && record->mode != FUR_SAMPLING) record = nullptr;
     }
     float ior_in = 0, ior_out = 0;
-    const bool shadow_ray = state->ray_type == RAY_SHADOW;
-    if (!record) {
-        if (shadow_ray) {
-            if (segment_shadows(state->options)) {
-                mi_mtl_refraction_index(state, params, &ior_in, &ior_out);
-                mi_trace_shadow_seg(result, state);
-            }
-            if (!mi_mtl_is_casting_shadow(state, params)) return 1;
-        } else {
-            mi_mtl_refraction_index(state, params, &ior_in, &ior_out);
-        }
+    // A sampling call neither shades nor traces: it only hands the skin's values over.
+    if (!record && fur_material_opening(result, state, params, &ior_in, &ior_out,
+                                        mi_mtl_refraction_index)) {
+        return 1;
     }
     MaterialParams copy = *params;
     skin_texture_layers(state, &copy, params, &state->normal, &state->normal_dot_dir, code, record);
@@ -67,9 +61,5 @@ SHADER_EXPORT int furSkin(Color* result, RenderState* state, MaterialParams* par
         record->skin_ambience = copy.ambience;
         return 1;
     }
-    if (shadow_ray) return mi_mtl_compute_shadow(result, &copy);
-    mi_mtl_illumination(result, state, &copy, params, ior_in, ior_out);
-    mi_mtl_reflection(result, state, &copy);
-    mi_mtl_refraction(result, state, &copy, ior_in, ior_out);
-    return 1;
+    return fur_material_shading(result, state, &copy, params, ior_in, ior_out);
 }

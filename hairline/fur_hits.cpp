@@ -26,12 +26,9 @@ void composite_step(const FurHit& hit, const Color& lit, float* left, Color* acc
 
 void clear_fur_hits(FurHitList* list) {
     for (FurHit& hit : list->entries) {
-        hit = FurHit{};
+        hit = FurHit{}; // no hair, kind FUR_HIT_EMPTY, alpha 0
         hit.distance = fur_empty_hit_distance;
-        hit.hair = nullptr;
         hit.segment = -1;
-        hit.kind = FUR_HIT_EMPTY;
-        hit.alpha = 0;
     }
     list->count = 0;
 }

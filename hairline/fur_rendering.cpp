@@ -34,11 +34,21 @@ template <class T> struct ScratchList {
     ScratchList& operator=(const ScratchList&) = delete;
 };
 
-bool inside_cell(const FurInstance& instance, const FurCell& cell, Vector3 p) {
-    const float coordinates[3] = {p.x, p.y, p.z};
+// Whether cell `index` holds the hit point. The box is fitted to the hairs' points, so a hair's
+// surface may stand out of it by its radius (all of it, for fur flat on a plane): the cells on
+// the box's faces hold what lies beyond those faces.
+bool inside_cell(const FurInstance& instance, int index, Vector3 p) {
+    const FurCell& cell = instance.cells[index];
+    const int r = instance.resolution;
+    const int coordinate[3] = {index / (r * r), (index / r) % r, index % r};
+    const float point[3] = {p.x, p.y, p.z};
     for (int axis = 0; axis < 3; ++axis) {
-        if (coordinates[axis] < cell.center[axis] - instance.half_cell[axis] ||
-            coordinates[axis] > cell.center[axis] + instance.half_cell[axis]) {
+        if (coordinate[axis] > 0 && point[axis] < cell.center[axis] - instance.half_cell[axis])
+            return false;
+        // A flat axis has all its points in the cells of coordinate 0.
+        const bool outermost =
+            coordinate[axis] == instance.last_cell || instance.cell_size[axis] == 0;
+        if (!outermost && point[axis] > cell.center[axis] + instance.half_cell[axis]) {
             return false;
         }
     }
@@ -157,7 +167,8 @@ void search_hairs(FurCall& call, bool accumulating) {
     float coverage = 0;
     const int mode = accumulating ? FUR_SHADOW_ACCUMULATION : FUR_NORMAL;
     for (int c = 0; c < cell_count; ++c) {
-        const FurCell& cell = instance.cells[order.items[c].index];
+        const int index = order.items[c].index;
+        const FurCell& cell = instance.cells[index];
         for (int e = 0; e < cell.entry_count; ++e) {
             const int h = cell.hair_indices[e], j = cell.segment_indices[e];
             const FurHair& hair = instance.hairs[h];
@@ -170,7 +181,7 @@ void search_hairs(FurCall& call, bool accumulating) {
                 intersect_hair_cone(call.origin, call.end, direction, cone, p, mode, &found);
             if (kind == FUR_HIT_EMPTY) continue;
             // A hit outside this cell is found by the cell that holds it.
-            if (!inside_cell(instance, cell, found.point)) continue;
+            if (!inside_cell(instance, index, found.point)) continue;
             if (accumulating) {
                 call.record->opacity += p.shadow_density * found.alpha;
                 if (call.record->opacity >= 1) {
