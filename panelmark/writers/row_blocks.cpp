@@ -7,7 +7,7 @@ namespace {
 
 // Large enough that the system calls cost nothing beside the copying, small enough to stay in
 // the processor's caches while it is filled and written.
-constexpr size_t block_size = size_t(1) << 20;
+constexpr size_t block_size = size_t(1) << 18;
 
 } // namespace
 

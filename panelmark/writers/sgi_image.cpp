@@ -104,7 +104,7 @@ void row_extremes(const uint16_t* values, size_t count, uint16_t mask, uint16_t&
 }
 
 // Rows gather in blocks of about this size before they are written.
-constexpr size_t pending_block_size = size_t(1) << 20;
+constexpr size_t pending_block_size = size_t(1) << 18;
 
 bool write_pending(SgiImage& image, SgiPendingRows& rows) {
     if (rows.size == 0) return true;
@@ -121,21 +121,23 @@ bool flush_pending_row(SgiImage& image) {
     return written;
 }
 
-// Puts `length` bytes at `offset` through the block of channel z: consecutive rows join it,
-// any other place starts it anew.
-bool put_pending(SgiImage& image, int z, uint64_t offset, const uint8_t* data, size_t length) {
+// Room for `length` bytes at `offset` in the block of channel z: consecutive rows join it, any
+// other place starts it anew. Null when the block could not be written out first.
+uint8_t* pending_room(SgiImage& image, int z, uint64_t offset, size_t length) {
     SgiPendingRows& rows = image.pending[image.pending.size() == 1 ? 0 : size_t(z)];
     if (rows.size != 0 &&
         (rows.offset + rows.size != offset || rows.size + length > rows.bytes.size()) &&
         !write_pending(image, rows))
-        return false;
+        return nullptr;
     if (rows.size == 0) rows.offset = offset;
-    std::copy(data, data + length, rows.bytes.data() + rows.size);
-    rows.size += length;
-    return true;
+    return rows.bytes.data() + rows.size;
 }
 
-// One block per plane (verbatim) or one for all (run-length), each for up to about a megabyte
+void pending_put(SgiImage& image, int z, size_t length) {
+    image.pending[image.pending.size() == 1 ? 0 : size_t(z)].size += length;
+}
+
+// One block per plane (verbatim) or one for all (run-length), each for up to a quarter megabyte
 // of rows, never more than the file will hold, and always room for the longest row.
 void make_pending(SgiImage& image) {
     const size_t longest = image.work.size();
@@ -263,27 +265,39 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
     }
     image->minimum = lowest;
     image->maximum = highest;
-    size_t length;
+    // Verbatim values go straight into their block; run-length rows are encoded first.
     if (sgi_verbatim(image->type)) {
-        if (one_byte) {
-            for (size_t i = 0; i < count; ++i)
-                work[i] = static_cast<uint8_t>(buffer[i]);
-        } else {
-            for (size_t i = 0; i < count; ++i)
-                put_big16(work + 2 * i, buffer[i]);
-        }
-        length = count * bytes;
-    } else {
-        length = rle_compact(buffer, 2, work, bytes, count) * bytes;
-        if (!record_row_extent(*image, length, y, z)) {
+        const size_t length = count * bytes;
+        uint8_t* out = img_seek(image, y, z) < 0
+                           ? nullptr
+                           : pending_room(*image, z, image->row_offset, length);
+        if (out == nullptr) {
             say("putrow: error on write of row\n");
             return -1;
         }
+        if (one_byte) {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = static_cast<uint8_t>(buffer[i]);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                put_big16(out + 2 * i, buffer[i]);
+        }
+        pending_put(*image, z, length);
+        return static_cast<int>(count);
     }
-    if (img_seek(image, y, z) < 0 || !put_pending(*image, z, image->row_offset, work, length)) {
+    const size_t length = rle_compact(buffer, 2, work, bytes, count) * bytes;
+    if (!record_row_extent(*image, length, y, z)) {
         say("putrow: error on write of row\n");
         return -1;
     }
+    uint8_t* out =
+        img_seek(image, y, z) < 0 ? nullptr : pending_room(*image, z, image->row_offset, length);
+    if (out == nullptr) {
+        say("putrow: error on write of row\n");
+        return -1;
+    }
+    std::copy(work, work + length, out);
+    pending_put(*image, z, length);
     return static_cast<int>(count);
 }
 

@@ -40,7 +40,7 @@ bool write_rows(TIFF* tiff, const PictureSource<uint8_t>& source, int samples,
 }
 
 // Rows of uncompressed files are gathered in blocks of this many bytes at most.
-constexpr size_t block_size = size_t(1) << 20;
+constexpr size_t block_size = size_t(1) << 18;
 
 size_t rows_per_block(size_t row_size) {
     return std::max<size_t>(1, block_size / std::max<size_t>(row_size, 1));

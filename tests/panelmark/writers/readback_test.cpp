@@ -113,8 +113,8 @@ TEST(WriterReadback, LosslessFormatsDecodeToTheSamePixels) {
     }
 }
 
-// A frame larger than the blocks the writers gather their rows in (a megabyte; an SGI file
-// keeps one per channel plane, which 16-bit planes of this size outgrow), with an odd width, so
+// A frame larger than the blocks the writers gather their rows in (a quarter megabyte; an SGI
+// file keeps one per channel plane, which planes of this size outgrow), with an odd width, so
 // that rows meet the block edges anywhere.
 TEST(WriterReadback, FramesBeyondOneWriteBlockDecodeToTheSamePixels) {
     ScratchFolder folder;
