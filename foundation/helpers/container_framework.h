@@ -399,6 +399,14 @@ template <class Pair> class ContainerShaders {
             (ray >= RAY_PHOTON_UPPER_FIRST && ray <= RAY_PHOTON_LAST)) {
             return soft_material(result, state, block); // photons: the base material's own
         }
+#if SHADER_INTERFACE_NEWER
+        // A newer block holds its arrays as pointers, so its copy is the whole material, and the
+        // renderer's base material shades it: the irradiance it adds is the host's to compute.
+        MaterialParams whole = *block;
+        whole.transparency = 1;
+        whole.reflectivity = 0;
+        return soft_material(result, state, &whole);
+#else
         const bool shadow = state->ray_type == RAY_SHADOW;
         float ior_in = 1, ior_out = 1;
         if (shadow) {
@@ -421,8 +429,10 @@ template <class Pair> class ContainerShaders {
         mi_mtl_reflection(result, state, &copy);
         mi_mtl_refraction(result, state, &copy, ior_in, ior_out);
         return 1;
+#endif
     }
 
+#if SHADER_INTERFACE_OLDER
     // Diffuse-weighted irradiance over pi, as the base material adds it.
     static void add_irradiance(Color* result, RenderState* state, const MaterialParams& copy) {
         if (!rgb_any_at_least(copy.diffuse, 0.000001f)) return;
@@ -431,6 +441,7 @@ template <class Pair> class ContainerShaders {
         constexpr float inverse_pi = 0.3183098861837907f;
         add_product_rgb(result, copy.diffuse, irradiance, inverse_pi);
     }
+#endif
 
     // A ray sent from a content hit reached the wall from inside: more content on its way, or on
     // outward unchanged.

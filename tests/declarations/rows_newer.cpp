@@ -19,6 +19,7 @@
 #include "KX_SportBalls.h"
 #include "KX_ThinFilm.h"
 #include "KX_TirolMat.h"
+#include "KX_VolWire.h"
 #include "KX_Wire.h"
 #include "output_params.h"
 #include "shape_textures.h"
@@ -72,6 +73,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(material) TWO_SIDES_FIELDS(FIELD_PLACE)),
     SHADER_ROW("stuffbox.json", "KX_Wire", WireParams,
                NAMED_FIELD(material) WIRE_FIELDS(FIELD_PLACE)),
+    SHADER_ROW("stuffbox.json", "VolWireMat", VolWireParams,
+               NAMED_FIELD(material) VOL_WIRE_FIELDS(FIELD_PLACE)),
     // Hairline
     SHADER_ROW("hairline.json", "furVol", FurVolParams, FUR_VOL_FIELDS(FIELD_PLACE)),
     SHADER_ROW("hairline.json", "furSkin", MaterialParams, MATERIAL_PARAMS_FIELDS(FIELD_PLACE)),
@@ -100,6 +103,9 @@ const std::vector<DefaultRow>& default_rows() {
                                {"stuffbox.json", "KX_Wire", "wire_amount", 1},
                                {"stuffbox.json", "KX_Wire", "surface_amount", 1},
                                {"stuffbox.json", "KX_Wire", "line_spacing", 1},
+                               {"stuffbox.json", "VolWireMat", "cell_x", 1},
+                               {"stuffbox.json", "VolWireMat", "cell_y", 1},
+                               {"stuffbox.json", "VolWireMat", "cell_z", 1},
                            });
     return rows;
 }

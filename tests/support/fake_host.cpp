@@ -382,6 +382,7 @@ void* mi_mem_allocate(int size) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
     if (fake_host.allocations++ == fake_host.allocation_to_fail || size < 0) return nullptr;
     ++fake_host.blocks_allocated;
+    ++fake_host.live_blocks;
     return std::calloc(1, static_cast<size_t>(size));
 }
 
@@ -418,6 +419,7 @@ int atomic_clear(RendererLock* lock) {
 void mi_mem_release(void* block) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
     ++fake_host.blocks_released;
+    if (block) --fake_host.live_blocks;
     std::free(block);
 }
 #endif

@@ -122,9 +122,9 @@ struct FAKE_HOST_EXPORT FakeHost {
     // out) -> hit, writing the hit into the state as the renderer does; used when set.
     std::function<int(RenderState*, Vector3, Vector3, Color*)> eye_scene;
 
-    // Older generation: the numbers mi_random hands out in turn (then 0.5); the thread count
-    // (get_no_threads too) and the running thread's number, and the renderer's memory blocks: how many were asked for,
-    // which one fails (-1: none) and how many are live.
+    // The numbers mi_random hands out in turn (then 0.5, older generation); the thread count
+    // (get_no_threads too) and the running thread's number, and the renderer's memory blocks of
+    // either generation: how many were asked for, which one fails (-1: none) and how many are live.
     std::vector<float> random_values;
     int random_drawn = 0;
     int threads = 1, thread_number = 0;
