@@ -71,8 +71,8 @@ TEST(Vol3Dtxt, MarchesAlongAnAxisAlignedRampToTheFirstCrossing) {
         // Coarse samples at 1/4, 1/2: 1/2 crosses 0.35; refined from 1/4 in sixteenths: 5/16 does
         // not, 6/16 does. The gradient (0.05, 0, 0) is turned to face the ray.
         {"near side", {0, 0, 0}, {1, 0, 0}, 0.35f, 4, 0, true, {0.375f, 0, 0}, {-1, 0, 0}, 0},
-        // Steps 1 count as 3: 1/3 does not cross, 2/3 does; refined from 1/3 in ninths: 4/9.
-        {"steps below 3", {0, 0, 0}, {1, 0, 0}, 0.35f, 1, 0, true, {4 / 9.0f, 0, 0}, {-1, 0, 0},
+        // Three steps: 1/3 does not cross, 2/3 does; refined from 1/3 in ninths: 4/9.
+        {"three steps", {0, 0, 0}, {1, 0, 0}, 0.35f, 3, 0, true, {4 / 9.0f, 0, 0}, {-1, 0, 0},
          0},
         // Odd depth: the far side, where the density falls below the threshold. From x = 1 the
         // coarse samples 0.75, 0.5, 0.25: the last crosses; refined from 0.5: 0.4375, 0.375, 0.3125.
@@ -87,7 +87,7 @@ TEST(Vol3Dtxt, MarchesAlongAnAxisAlignedRampToTheFirstCrossing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        IsosurfaceFixture f(session.tag("ramp"), c.threshold, c.steps < 3 ? 3 : c.steps);
+        IsosurfaceFixture f(session.tag("ramp"), c.threshold, c.steps);
         f.record.depth = c.depth;
         Vector3 normal{-9, -9, -9}, point{-9, -9, -9};
         ASSERT_EQ(f.hit(c.p0, c.p1, &normal, &point), c.hit ? 1 : 0);
@@ -143,7 +143,7 @@ namespace {
 // Two pixels looking down -z: the left one through box "a" (x from -2 to -0.5), the right one
 // through box "b"; behind them a grey card. The ramp along z with scale -0.2 has density 0.8 at
 // the boxes' front (z = -4) and 0.9 at z = -4.5.
-std::string two_boxes(const char* b_textures) {
+std::string two_boxes(const char* b_textures, const char* a_steps = "8") {
     return generation_and(std::string(R"("libraries": ["skinworks"],
       "camera": {"resolution": [2, 1]}, "options": {"threads": 1},
       "textures": {"ramp": {"solid": "ramp", "axis": "z", "scale": -0.2}},
@@ -152,9 +152,9 @@ std::string two_boxes(const char* b_textures) {
         "a": {"shader": "Vol3DtxtMat", "params": {
           "material": {"mode": 0, "diffuse": [0.9, 0.3, 0.1, 1],
                        "textures": [{"texture": "ramp", "bump_type": 666}]},
-          "threshold": 0.85, "use_intensity": true, "steps": 8}},
+          "threshold": 0.85, "use_intensity": true, "steps": )") + a_steps + R"(}},
         "b": {"shader": "Vol3DtxtMat", "params": {
-          "material": {"mode": 0, "diffuse": [0.1, 0.3, 0.9, 1], "textures": )") +
+          "material": {"mode": 0, "diffuse": [0.1, 0.3, 0.9, 1], "textures": )" +
            b_textures + R"(},
           "threshold": 0.85, "use_intensity": true, "steps": 8}},
         "inside": {"shader": "Vol3DtxtVol"}},
@@ -224,4 +224,18 @@ TEST(Vol3Dtxt, ABlockWithoutASolidTextureWarnsAndShowsWhatLiesBehind) {
         if (m.text.find("Cannot find 3D texture") != std::string::npos) ++warnings;
     }
     EXPECT_EQ(warnings, 1);
+}
+
+TEST(Vol3Dtxt, FewerThanThreeStepsMarchInThree) {
+    // With no coarse sample at all the march would find nothing; in thirds, z = -4.67 crosses.
+    for (const char* steps : {"1", "0", "-5"}) {
+        SCOPED_TRACE(steps);
+        stand_in::Session session(with_skinworks());
+        session.load(stand_in::parse_scene(
+            two_boxes(R"([{"texture": "ramp", "bump_type": 666}])", steps), "two boxes", "."));
+        session.init();
+        session.render(1);
+        expect_rgb(pixel(session, 0), 0.9f, 0.3f, 0.1f);
+        session.exit();
+    }
 }

@@ -470,3 +470,41 @@ TEST(ContainerFramework, AnInstanceGetsARecordOnEveryThreadOrNone) {
     session.exit();
     EXPECT_EQ(Shaders::thread_count(), 0); // the shader exit freed the lists
 }
+
+namespace {
+
+// The content hit (0, 0, -4.5) is lit from along (1, 0, 1); the light's path leaves it through a
+// small sphere 0.03 along the way and enters the box through its front face at z = front.
+std::string lit_near_the_wall(const char* front) {
+    return R"("camera": {"resolution": [1, 1]}, "options": {"threads": 1},
+      "shaders": {)" +
+           container(R"({"mode": 1, "diffuse": [0.5, 0.5, 0.5, 1], "lights": ["lamp"]})",
+                     R"("center_a": [0, 0, -5], "radius_a": 0.5,
+                        "center_b": [0.0212132, 0, -4.4787868], "radius_b": 0.008)") +
+           R"(, "inside": {"shader": "spheres_inside"},
+        "lamp": {"shader": "unshadowed_lamp", "params": {"shadows": true, "shadow_factor": 0.5}}},
+      "lights": [{"name": "lamp", "shader": "lamp", "position": [2.1213203, 0, -2.3786797]}],
+      "objects": [
+        {"name": "box", "shape": "box", "material": "container", "volume": "inside",
+         "min": [-2, -2, -7], "max": [2, 2, )" + front + R"(]}])";
+}
+
+} // namespace
+
+TEST(ContainerFramework, ContentCloserThanSixHundredthsToTheLightsEntryCastsNoShadow) {
+    struct Case {
+        const char* front;
+        float share; // of cosine times diffuse, 0.5 / sqrt(2)
+    };
+    const Case cases[] = {
+        {"-4.46", 1.0f}, // the light enters 0.04 sqrt(2) = 0.057 from the hit
+        {"-4.45", 0.5f}, // 0.05 sqrt(2) = 0.071 away: the small sphere dims it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.front);
+        Session session;
+        const Color seen = render_pixel(lit_near_the_wall(c.front), session);
+        EXPECT_NEAR(seen.r, 0.5f * std::sqrt(0.5f) * c.share, 1e-4);
+        session.exit();
+    }
+}
