@@ -59,7 +59,7 @@ Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Devic
         rtcAttachGeometryByID(device_->scene, geometry, static_cast<unsigned>(id));
         rtcReleaseGeometry(geometry);
     }
-    rtcSetSceneBuildQuality(device_->scene, RTC_BUILD_QUALITY_HIGH);
+    rtcSetSceneBuildQuality(device_->scene, RTC_BUILD_QUALITY_MEDIUM);
     rtcCommitScene(device_->scene);
 }
 

@@ -12,7 +12,9 @@ namespace stand_in {
 
 namespace {
 
-void render_pixel(Host& host, int x, int y, int thread) {
+// Each sample starts from a copy of the tile's top-level state (shaders may write into the state
+// they are given), turned to the sample's raster position.
+void render_pixel(Host& host, const RenderState& tile_state, int x, int y) {
     const OptionSettings& o = host.scene.options;
     Random random(pixel_seed(o.seed, host.camera.frame_number, x, y));
     RandomScope scope(random);
@@ -24,9 +26,9 @@ void render_pixel(Host& host, int x, int y, int thread) {
         const SampleOffset offset = pixel_sample(sample, symmetry);
         const float rx = static_cast<float>(x + 0.5 + offset.x);
         const float ry = static_cast<float>(y + 0.5 + offset.y);
-        RenderState state{};
+        RenderState state = tile_state;
         HitData data;
-        top_level_state(&state, data, rx, ry, thread);
+        aim_eye_ray(&state, data, rx, ry);
         Color color{0, 0, 0, 0};
         if (!host.lens.empty()) {
             data.lens_step = 0;
@@ -78,9 +80,12 @@ void Session::render(int frame) {
         host.camera.x_resolution, host.camera.y_resolution, 16, host.threads,
         [&host](const Tile& tile, int thread) {
             set_current_thread_index(thread);
+            RenderState tile_state;
+            HitData unused;
+            top_level_state(&tile_state, unused, 0, 0, thread);
             for (int y = tile.y0; y < tile.y1; ++y)
                 for (int x = tile.x0; x < tile.x1; ++x)
-                    render_pixel(host, x, y, thread);
+                    render_pixel(host, tile_state, x, y);
             set_current_thread_index(0);
         },
         progress);

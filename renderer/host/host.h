@@ -154,6 +154,9 @@ int shade_ray(Color* result, RenderState* state, HitData& data);
 
 // A top-level state for a raster position on a render thread.
 void top_level_state(RenderState* state, HitData& data, float x, float y, int thread);
+// Turns a top-level state to another raster position, with its own hit data: what one sample
+// changes in the state its tile's samples start from.
+void aim_eye_ray(RenderState* state, HitData& data, float x, float y);
 
 // A state for the inits and exits: camera, options, thread 0.
 void lifecycle_state(RenderState* state, HitData& data);

@@ -121,19 +121,25 @@ int shade_ray(Color* result, RenderState* state, HitData& data) {
     return answer;
 }
 
+void aim_eye_ray(RenderState* state, HitData& data, float x, float y) {
+    const CameraRecord& camera = *state->camera;
+    state->raster_x = x;
+    state->raster_y = y;
+    const float xres = static_cast<float>(camera.x_resolution);
+    const float yres = static_cast<float>(camera.y_resolution);
+    state->direction = normalized({(x / xres - 0.5f) * camera.aperture,
+                                   (y / yres - 0.5f) * camera.aperture / camera.aspect,
+                                   -camera.focal_length});
+    state->renderer_data = &data;
+}
+
 void top_level_state(RenderState* state, HitData& data, float x, float y, int thread) {
     Host& host = *current_host();
     *state = RenderState{};
     state->camera = &host.camera;
     state->options = &host.options;
-    state->raster_x = x;
-    state->raster_y = y;
     state->ray_type = RAY_EYE;
-    const float xres = static_cast<float>(host.camera.x_resolution);
-    const float yres = static_cast<float>(host.camera.y_resolution);
-    state->direction = normalized({(x / xres - 0.5f) * host.camera.aperture,
-                                   (y / yres - 0.5f) * host.camera.aperture / host.camera.aspect,
-                                   -host.camera.focal_length});
+    aim_eye_ray(state, data, x, y);
     state->ior_to = state->ior_from = 1;
     state->outer_shader_tag = host.environment ? host.environment->tag : 0;
     state->volume_tag = host.camera.camera_volume;
@@ -143,7 +149,6 @@ void top_level_state(RenderState* state, HitData& data, float x, float y, int th
 #else
     (void)thread;
 #endif
-    state->renderer_data = &data;
 }
 
 void lifecycle_state(RenderState* state, HitData& data) {

@@ -4,6 +4,7 @@
 #include "KX_Ink.h"
 #include "KX_MultiPatinae.h"
 #include "KX_Puddles.h"
+#include "KX_SplineRender.h"
 #include "KX_TurboTxt.h"
 #include "KX_Vol3Dtxt.h"
 #include "KX_Wet.h"
@@ -26,6 +27,8 @@ const DeclarationRow own_rows[] = {
                NAMED_FIELD(placement) TURBO_TXT_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "Vol3DtxtMat", Vol3DtxtParams,
                NAMED_FIELD(material) VOL3DTXT_FIELDS(FIELD_PLACE) NAMED_FIELD(id)),
+    SHADER_ROW("skinworks.json", "SplineRenderMat", SplineRenderParams,
+               NAMED_FIELD(material) SPLINE_RENDER_FIELDS(FIELD_PLACE)),
     SHADER_ROW("skinworks.json", "Wet", WetParams,
                NAMED_FIELD(material) WET_FIELDS(FIELD_PLACE) NAMED_FIELD(film_slot)),
 };

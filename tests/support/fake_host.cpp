@@ -321,6 +321,11 @@ void mi_vector_from_object(RenderState*, Vector3* out, Vector3* in) {
     *out = *in;
 }
 
+void mi_vector_from_world(RenderState* state, Vector3* out, Vector3* in) {
+    record("vector_from_world", state, in);
+    *out = *in;
+}
+
 // ---- lights, noise and memory ----
 
 int mi_trace_light(Color* color, Vector3* direction, float* cosine, RenderState* state,

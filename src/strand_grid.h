@@ -1,0 +1,96 @@
+// SplineRender's content: strands as round tubes of one radius, sorted into a uniform grid of
+// cubic cells so that a ray segment tests only the strand segments of the cells it passes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "basic_types.h"
+#include "strand_files.h"
+
+// The source name under which SplineRender's memory is taken from the renderer.
+inline constexpr const char* strand_source_name = "KX_SplineRender_shd";
+
+// End type of a strand slot.
+enum StrandEnd : unsigned char { END_HALF_SPHERE = 0, END_OPEN = 1, END_FLAT = 2 };
+
+// Slot 2k holds file point k, slot 2k + 1 the end of segment k (point k + 1 as joint rounding
+// moved it); segment k runs from slot 2k to slot 2k + 1. end_flags[s] is the end type at slot s.
+struct Strand {
+    Vector3* points;
+    unsigned char* end_flags;
+    int segments;
+};
+
+// One per container instance, shared by all threads and read-only once built.
+struct StrandGrid {
+    Strand* strands;
+    std::size_t count;
+    float radius;
+    float radius2;
+    float reach2; // (sqrt(3) x cell edge + radius) squared
+    Vector3 grid_min;
+    Vector3 grid_max;
+    float cell_size[3];
+    int spread[3]; // cells marked on each side of a plane crossing
+    int max_hits;
+    int end_flag; // END_FLAT or END_HALF_SPHERE at the strands' two ends
+    int cell_counts[3];
+    std::size_t total_cells;
+};
+
+// The segments whose tubes reach into one cell: pointers to their start slots and start flags
+// (the end slot and end flag follow each).
+struct GridCell {
+    const Vector3** segment_starts;
+    const unsigned char** segment_flags;
+    int count;
+    float key; // distance along the segment being collected, for sorting
+};
+
+// A thread's own cell table and scratch for collecting cells; nothing here is shared.
+struct StrandCells {
+    std::size_t touched_count;
+    unsigned char* visited;
+    GridCell** touched_cells;
+    GridCell* cells;
+};
+
+struct StrandBox {
+    Vector3 min;
+    Vector3 max;
+};
+
+// Bytes that one thread's cell table, scratch and segment lists may take; a finer grid is made
+// coarser until it fits.
+inline constexpr std::size_t strand_grid_budget_per_thread = std::size_t{256} << 20;
+
+// Per axis, min becomes p where it is larger and max where it is not at least p.
+void extend_box(StrandBox& box, Vector3 p);
+
+// Joint of segment a-b and segment c-d (b and c at the joint): on a turn of at most 90 degrees
+// both ends open and move along their segments by radius x tan(turn / 2), closing the outside of
+// the bend; a sharper turn keeps half-sphere ends.
+void round_strand_joint(Vector3& a, Vector3& b, Vector3& c, Vector3& d, unsigned char& flag_b,
+                        unsigned char& flag_c, float radius);
+
+// The strands of a file as slots in object space (to_object maps a file point), their joints
+// rounded; gives the box of their ends. The grid's radius and end_flag are already set. False,
+// with the grid left without strands, when memory runs out.
+bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands,
+                   const std::function<Vector3(Vector3)>& to_object, StrandBox& box);
+
+// Sorts the strand segments into cells and gives every thread (threads[0] is the scratch of the
+// build) its own copy of the cell table, each within budget bytes. Prints the two stages'
+// progress through mi_info. False, with no cell table left on any thread, when the grid cannot
+// be made within the budget or memory runs out (each said in a message).
+bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid& grid,
+                       const StrandBox& box, std::size_t budget = strand_grid_budget_per_thread);
+
+// The cells whose segments may meet the segment a-b (object space), unsorted, into
+// cells.touched_cells, each with its key.
+void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a, Vector3 b);
+
+// Frees a thread's cell table and scratch, and the strands if the grid still has them.
+void free_strand_record_data(StrandCells& cells, StrandGrid& grid);

@@ -1,0 +1,61 @@
+// The frame cut into tiles for the render threads: every pixel in exactly one tile at any thread
+// count, the last tiles smaller so that the threads finish together, and the progress shown on
+// the calling thread, rising to (total, total) once.
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tiles.h"
+
+using namespace stand_in;
+
+TEST(Tiles, EveryPixelOnceTheLastTilesSmallerTheProgressOnTheCallingThread) {
+    struct Case {
+        int width, height, tile_size, threads;
+    };
+    for (const Case c : {Case{64, 48, 16, 1}, Case{100, 37, 16, 3}, Case{480, 300, 16, 15},
+                         Case{5, 3, 16, 8}, Case{1, 1, 16, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.threads);
+        std::vector<std::atomic<int>> covered(static_cast<size_t>(c.width) * c.height);
+        std::vector<int> areas;
+        std::atomic<int> highest_thread{0};
+        std::mutex lock;
+        std::vector<std::pair<int, int>> progress;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool progress_elsewhere = false;
+        run_tiles(
+            c.width, c.height, c.tile_size, c.threads,
+            [&](const Tile& tile, int thread) {
+                int seen = highest_thread.load();
+                while (thread > seen && !highest_thread.compare_exchange_weak(seen, thread)) {
+                }
+                for (int y = tile.y0; y < tile.y1; ++y)
+                    for (int x = tile.x0; x < tile.x1; ++x)
+                        ++covered[static_cast<size_t>(y) * c.width + x];
+                std::lock_guard<std::mutex> hold(lock);
+                areas.push_back((tile.x1 - tile.x0) * (tile.y1 - tile.y0));
+            },
+            [&](int done, int total) {
+                progress_elsewhere |= std::this_thread::get_id() != caller;
+                progress.push_back({done, total});
+            });
+        EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](auto& n) { return n == 1; }));
+        EXPECT_LT(highest_thread.load(), c.threads);
+        EXPECT_FALSE(progress_elsewhere);
+        ASSERT_FALSE(progress.empty());
+        const int total = progress.back().second;
+        EXPECT_EQ(progress.back().first, total);
+        EXPECT_EQ(total, static_cast<int>(areas.size()));
+        for (size_t i = 1; i < progress.size(); ++i)
+            EXPECT_LT(progress[i - 1].first, progress[i].first);
+        // Full tiles first, the last ones a quarter of a full tile (or less at the edges).
+        if (c.width * c.height > 4 * c.threads * c.tile_size * c.tile_size) {
+            EXPECT_EQ(*std::max_element(areas.begin(), areas.end()), c.tile_size * c.tile_size);
+            EXPECT_LE(*std::min_element(areas.begin(), areas.end()),
+                      c.tile_size * c.tile_size / 4);
+        }
+    }
+}
