@@ -24,6 +24,9 @@ SHADER_EXPORT int soft_material_version();
 SHADER_EXPORT int soft_material_photon_version();
 SHADER_EXPORT int soft_shadow_version();
 
+// The base material on a copy of the block made fully transparent and not reflecting (the block
+// itself is never written); not for photon rays.
+int soft_material_see_through(Color* result, RenderState* state, MaterialParams* block);
 // Bump directions of bump types 0 to 5 for the base texture step; 0 when there are none.
 int mtl_bump_basis(RenderState* state, int bump_type, int space, Vector3* u_direction,
                    Vector3* v_direction);

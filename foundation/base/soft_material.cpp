@@ -3,8 +3,11 @@
 #include "material_generation.h"
 #include "renderer.h"
 
-int soft_material(Color* result, RenderState* state, MaterialParams* block) {
-    if (is_photon_ray(state->ray_type)) return soft_material_photon(result, state, block);
+namespace {
+
+// The base material's steps on a copy of the block; a see-through copy is fully transparent and
+// does not reflect before its textures apply.
+int shade_copy(Color* result, RenderState* state, MaterialParams* block, bool see_through) {
     const bool shadow = state->ray_type == RAY_SHADOW;
     float ior_in = 1, ior_out = 1;
     if (shadow) {
@@ -17,6 +20,10 @@ int soft_material(Color* result, RenderState* state, MaterialParams* block) {
         mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
     }
     MaterialParams copy = *block;
+    if (see_through) {
+        copy.transparency = 1;
+        copy.reflectivity = 0;
+    }
     mi_mtl_textures(state, &copy, block, &state->normal, &state->normal_dot_dir);
     mi_mtl_static_blur(state, &copy);
     if (shadow) return mi_mtl_compute_shadow(result, &copy);
@@ -25,6 +32,17 @@ int soft_material(Color* result, RenderState* state, MaterialParams* block) {
     mi_mtl_reflection(result, state, &copy);
     mi_mtl_refraction(result, state, &copy, ior_in, ior_out);
     return 1;
+}
+
+} // namespace
+
+int soft_material(Color* result, RenderState* state, MaterialParams* block) {
+    if (is_photon_ray(state->ray_type)) return soft_material_photon(result, state, block);
+    return shade_copy(result, state, block, false);
+}
+
+int soft_material_see_through(Color* result, RenderState* state, MaterialParams* block) {
+    return shade_copy(result, state, block, true);
 }
 
 void photon_energy_normalize(MaterialParams* copy) {

@@ -394,9 +394,7 @@ template <class Pair> class ContainerShaders {
     // shaded on a copy so that the block, which every thread reads, is never written.
     static int transparent_base_material(Color* result, RenderState* state,
                                          MaterialParams* block) {
-        const int ray = state->ray_type;
-        if ((ray >= RAY_PHOTON_FIRST && ray <= RAY_PHOTON_TRANSMIT_DIFFUSE) ||
-            (ray >= RAY_PHOTON_UPPER_FIRST && ray <= RAY_PHOTON_LAST)) {
+        if (is_photon_ray(state->ray_type)) {
             return soft_material(result, state, block); // photons: the base material's own
         }
 #if SHADER_INTERFACE_NEWER
@@ -407,41 +405,9 @@ template <class Pair> class ContainerShaders {
         whole.reflectivity = 0;
         return soft_material(result, state, &whole);
 #else
-        const bool shadow = state->ray_type == RAY_SHADOW;
-        float ior_in = 1, ior_out = 1;
-        if (shadow) {
-            if (!mi_mtl_is_casting_shadow(state, block)) return 1;
-            if (segment_shadows(state->options)) {
-                mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
-                mi_trace_shadow_seg(result, state);
-            }
-        } else {
-            mi_mtl_refraction_index(state, block, &ior_in, &ior_out);
-        }
-        MaterialParams copy = *block;
-        copy.transparency = 1;
-        copy.reflectivity = 0;
-        mi_mtl_textures(state, &copy, block, &state->normal, &state->normal_dot_dir);
-        mi_mtl_static_blur(state, &copy);
-        if (shadow) return mi_mtl_compute_shadow(result, &copy);
-        mi_mtl_illumination(result, state, &copy, block, 0.0, 0.0);
-        add_irradiance(result, state, copy);
-        mi_mtl_reflection(result, state, &copy);
-        mi_mtl_refraction(result, state, &copy, ior_in, ior_out);
-        return 1;
+        return soft_material_see_through(result, state, block);
 #endif
     }
-
-#if SHADER_INTERFACE_OLDER
-    // Diffuse-weighted irradiance over pi, as the base material adds it.
-    static void add_irradiance(Color* result, RenderState* state, const MaterialParams& copy) {
-        if (!rgb_any_at_least(copy.diffuse, 0.000001f)) return;
-        Color irradiance = {0, 0, 0, 0};
-        mi_compute_irradiance(&irradiance, state);
-        constexpr float inverse_pi = 0.3183098861837907f;
-        add_product_rgb(result, copy.diffuse, irradiance, inverse_pi);
-    }
-#endif
 
     // A ray sent from a content hit reached the wall from inside: more content on its way, or on
     // outward unchanged.
