@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "byte_order.h"
 
@@ -79,63 +81,102 @@ bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     return true;
 }
 
-// The lowest and highest of `count` values, lowering `lowest` and raising `highest`. Value i
-// is held as load(i), a `Lane` whose order is the values' order, and read back by value_of.
-// Many lanes that do not wait on each other, then the lanes together: the same extremes as one
-// value after another, at the speed of the processor's wide registers.
-template <class Lane, class Load, class ValueOf>
-void extremes_of(size_t count, Load load, ValueOf value_of, uint16_t& lowest, uint16_t& highest) {
-    constexpr size_t lanes = 64 / sizeof(Lane);
-    Lane low[lanes], high[lanes];
-    std::fill(low, low + lanes, std::numeric_limits<Lane>::max());
-    std::fill(high, high + lanes, std::numeric_limits<Lane>::min());
+// The lowest and highest of a row's values, lowering `lowest` and raising `highest`: sixteen bytes
+// at a time in the processor's wide registers where it has them (every x86-64 processor does),
+// then the lanes together; the same extremes as one value after another.
+
+void byte_extremes(const uint8_t* values, size_t count, uint16_t& lowest, uint16_t& highest) {
+    uint8_t low = 0xFF, high = 0;
     size_t i = 0;
-    for (; i + lanes <= count; i += lanes)
-        for (size_t j = 0; j < lanes; ++j) {
-            const Lane value = load(i + j);
-            low[j] = std::min(low[j], value);
-            high[j] = std::max(high[j], value);
+#ifdef __SSE2__
+    if (count >= 16) {
+        __m128i lows = _mm_set1_epi8(-1), highs = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+            lows = _mm_min_epu8(lows, v);
+            highs = _mm_max_epu8(highs, v);
         }
+        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 8));
+        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 8));
+        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 4));
+        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 4));
+        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 2));
+        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 2));
+        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 1));
+        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 1));
+        low = static_cast<uint8_t>(_mm_cvtsi128_si32(lows));
+        high = static_cast<uint8_t>(_mm_cvtsi128_si32(highs));
+    }
+#endif
     for (; i < count; ++i) {
-        const Lane value = load(i);
-        low[0] = std::min(low[0], value);
-        high[0] = std::max(high[0], value);
+        low = std::min(low, values[i]);
+        high = std::max(high, values[i]);
     }
     if (count == 0) return;
-    lowest = std::min<uint16_t>(lowest, value_of(*std::min_element(low, low + lanes)));
-    highest = std::max<uint16_t>(highest, value_of(*std::max_element(high, high + lanes)));
+    lowest = std::min<uint16_t>(lowest, low);
+    highest = std::max<uint16_t>(highest, high);
 }
 
-// 16-bit values are compared as signed ones with the top bit turned over, which keeps their order
-// and which every processor compares in its wide registers.
-inline int16_t signed_order(uint16_t value) {
-    return static_cast<int16_t>(value ^ 0x8000);
-}
-inline uint16_t value_of_signed(int16_t lane) {
-    return static_cast<uint16_t>(lane) ^ 0x8000;
+// 16-bit values under `mask`, in the machine's byte order or big-endian. The wide registers
+// compare signed 16-bit values: each value has its top bit turned over, which keeps their order.
+template <bool BigEndian>
+void wide_extremes(const uint8_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                   uint16_t& highest) {
+    auto value_at = [&](size_t i) {
+        uint16_t value;
+        if constexpr (BigEndian)
+            value = get_big16(values + 2 * i);
+        else
+            std::memcpy(&value, values + 2 * i, sizeof value);
+        return static_cast<uint16_t>(value & mask);
+    };
+    uint16_t low = 0xFFFF, high = 0;
+    size_t i = 0;
+#ifdef __SSE2__
+    static_assert(std::endian::native == std::endian::little);
+    if (count >= 8) {
+        const __m128i masks = _mm_set1_epi16(static_cast<short>(mask));
+        const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
+        __m128i lows = _mm_set1_epi16(0x7FFF), highs = _mm_set1_epi16(-0x8000);
+        for (; i + 8 <= count; i += 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 2 * i));
+            if constexpr (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            v = _mm_xor_si128(_mm_and_si128(v, masks), top);
+            lows = _mm_min_epi16(lows, v);
+            highs = _mm_max_epi16(highs, v);
+        }
+        lows = _mm_min_epi16(lows, _mm_srli_si128(lows, 8));
+        highs = _mm_max_epi16(highs, _mm_srli_si128(highs, 8));
+        lows = _mm_min_epi16(lows, _mm_srli_si128(lows, 4));
+        highs = _mm_max_epi16(highs, _mm_srli_si128(highs, 4));
+        lows = _mm_min_epi16(lows, _mm_srli_si128(lows, 2));
+        highs = _mm_max_epi16(highs, _mm_srli_si128(highs, 2));
+        low = static_cast<uint16_t>(_mm_extract_epi16(lows, 0) ^ 0x8000);
+        high = static_cast<uint16_t>(_mm_extract_epi16(highs, 0) ^ 0x8000);
+    }
+#endif
+    for (; i < count; ++i) {
+        low = std::min(low, value_at(i));
+        high = std::max(high, value_at(i));
+    }
+    if (count == 0) return;
+    lowest = std::min(lowest, low);
+    highest = std::max(highest, high);
 }
 
 // The extremes of the values under `mask`.
 void row_extremes(const uint16_t* values, size_t count, uint16_t mask, uint16_t& lowest,
                   uint16_t& highest) {
-    extremes_of<int16_t>(
-        count, [&](size_t i) { return signed_order(values[i] & mask); }, value_of_signed, lowest,
-        highest);
+    wide_extremes<false>(reinterpret_cast<const uint8_t*>(values), count, mask, lowest, highest);
 }
 
 // The extremes of values as stored: bytes, or big-endian pairs of bytes.
 void stored_extremes(const uint8_t* stored, size_t count, int bytes, uint16_t& lowest,
                      uint16_t& highest) {
-    if (bytes == 1) {
-        extremes_of<uint8_t>(
-            count, [&](size_t i) { return stored[i]; },
-            [](uint8_t lane) { return static_cast<uint16_t>(lane); }, lowest, highest);
-        return;
-    }
-    extremes_of<int16_t>(
-        count,
-        [&](size_t i) { return signed_order(get_big16(stored + 2 * i)); },
-        value_of_signed, lowest, highest);
+    if (bytes == 1)
+        byte_extremes(stored, count, lowest, highest);
+    else
+        wide_extremes<true>(stored, count, 0xFFFF, lowest, highest);
 }
 
 void take_extremes(SgiImage& image, size_t count, uint16_t row_lowest, uint16_t row_highest) {
