@@ -191,7 +191,7 @@ constexpr size_t pending_block_size = size_t(1) << 18;
 bool write_pending(SgiImage& image, SgiPendingRows& rows) {
     if (rows.size == 0) return true;
     const bool written =
-        seek_tracked(image, rows.offset) && write_tracked(image, rows.bytes.data(), rows.size);
+        seek_tracked(image, rows.offset) && write_tracked(image, rows.bytes.get(), rows.size);
     rows.size = 0;
     return written;
 }
@@ -213,11 +213,11 @@ SgiPendingRows& pending_of(SgiImage& image, int z) {
 uint8_t* pending_room(SgiImage& image, int z, uint64_t offset, size_t length) {
     SgiPendingRows& rows = pending_of(image, z);
     if (rows.size != 0 &&
-        (rows.offset + rows.size != offset || rows.size + length > rows.bytes.size()) &&
+        (rows.offset + rows.size != offset || rows.size + length > rows.capacity) &&
         !write_pending(image, rows))
         return nullptr;
     if (rows.size == 0) rows.offset = offset;
-    return rows.bytes.data() + rows.size;
+    return rows.bytes.get() + rows.size;
 }
 
 void pending_put(SgiImage& image, int z, size_t length) {
@@ -235,8 +235,10 @@ void make_pending(SgiImage& image) {
     const size_t capacity =
         std::max(longest, size_t(std::min<uint64_t>(per_block, pending_block_size)));
     image.pending.resize(blocks);
-    for (SgiPendingRows& rows : image.pending)
-        rows.bytes.resize(capacity);
+    for (SgiPendingRows& rows : image.pending) {
+        rows.bytes.reset(new uint8_t[capacity]);
+        rows.capacity = capacity;
+    }
 }
 
 } // namespace
@@ -409,7 +411,7 @@ int put_stored_row(SgiImage* image, int z) {
     const size_t count = image->x_size;
     SgiPendingRows& rows = pending_of(*image, z);
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
-    stored_extremes(rows.bytes.data() + rows.size, count, bytes, row_lowest, row_highest);
+    stored_extremes(rows.bytes.get() + rows.size, count, bytes, row_lowest, row_highest);
     take_extremes(*image, count, row_lowest, row_highest);
     rows.size += count * size_t(bytes);
     return static_cast<int>(count);
