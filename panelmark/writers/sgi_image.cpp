@@ -1,12 +1,10 @@
 #include "sgi_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "byte_order.h"
 
@@ -81,33 +79,36 @@ bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     return true;
 }
 
-// The lowest and highest of a row's values, lowering `lowest` and raising `highest`: sixteen bytes
-// at a time in the processor's wide registers where it has them (every x86-64 processor does),
-// then the lanes together; the same extremes as one value after another.
+// The lowest and highest of a row's values, lowering `lowest` and raising `highest`: 64 bytes at a
+// time in two vectors of 32 bytes each (GCC's vector notation: two SSE2 registers apiece, or one
+// AVX2 register in the functions built for processors that have it), then the lanes together;
+// the same extremes as one value after another.
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef uint16_t Wide16 __attribute__((vector_size(32)));
+typedef int16_t SignedWide16 __attribute__((vector_size(32)));
 
-void byte_extremes(const uint8_t* values, size_t count, uint16_t& lowest, uint16_t& highest) {
-    uint8_t low = 0xFF, high = 0;
-    size_t i = 0;
-#ifdef __SSE2__
-    if (count >= 16) {
-        __m128i lows = _mm_set1_epi8(-1), highs = _mm_setzero_si128();
-        for (; i + 16 <= count; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
-            lows = _mm_min_epu8(lows, v);
-            highs = _mm_max_epu8(highs, v);
-        }
-        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 8));
-        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 8));
-        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 4));
-        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 4));
-        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 2));
-        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 2));
-        lows = _mm_min_epu8(lows, _mm_srli_si128(lows, 1));
-        highs = _mm_max_epu8(highs, _mm_srli_si128(highs, 1));
-        low = static_cast<uint8_t>(_mm_cvtsi128_si32(lows));
-        high = static_cast<uint8_t>(_mm_cvtsi128_si32(highs));
+[[gnu::always_inline]] inline void byte_extremes_in_lanes(const uint8_t* values, size_t count,
+                                                          uint16_t& lowest, uint16_t& highest) {
+    Bytes32 lows[2], highs[2];
+    for (int k = 0; k < 2; ++k) {
+        lows[k] = Bytes32{} + 0xFF;
+        highs[k] = Bytes32{};
     }
-#endif
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64)
+        for (int k = 0; k < 2; ++k) {
+            Bytes32 v;
+            std::memcpy(&v, values + i + 32 * k, sizeof v);
+            lows[k] = v < lows[k] ? v : lows[k];
+            highs[k] = v > highs[k] ? v : highs[k];
+        }
+    const Bytes32 low_lanes = lows[0] < lows[1] ? lows[0] : lows[1];
+    const Bytes32 high_lanes = highs[0] > highs[1] ? highs[0] : highs[1];
+    uint8_t low = 0xFF, high = 0;
+    for (int lane = 0; lane < 32; ++lane) {
+        low = std::min<uint8_t>(low, low_lanes[lane]);
+        high = std::max<uint8_t>(high, high_lanes[lane]);
+    }
     for (; i < count; ++i) {
         low = std::min(low, values[i]);
         high = std::max(high, values[i]);
@@ -117,44 +118,42 @@ void byte_extremes(const uint8_t* values, size_t count, uint16_t& lowest, uint16
     highest = std::max<uint16_t>(highest, high);
 }
 
-// 16-bit values under `mask`, in the machine's byte order or big-endian. The wide registers
-// compare signed 16-bit values: each value has its top bit turned over, which keeps their order.
+// 16-bit values under `mask`, in the machine's byte order or big-endian. They are compared as
+// signed values with the top bit turned over, which keeps their order and which the SSE2
+// registers compare directly.
 template <bool BigEndian>
-void wide_extremes(const uint8_t* values, size_t count, uint16_t mask, uint16_t& lowest,
-                   uint16_t& highest) {
+[[gnu::always_inline]] inline void wide_extremes_in_lanes(const uint8_t* values, size_t count,
+                                                          uint16_t mask, uint16_t& lowest,
+                                                          uint16_t& highest) {
+    constexpr bool swap = BigEndian && std::endian::native == std::endian::little;
     auto value_at = [&](size_t i) {
         uint16_t value;
-        if constexpr (BigEndian)
-            value = get_big16(values + 2 * i);
-        else
-            std::memcpy(&value, values + 2 * i, sizeof value);
+        std::memcpy(&value, values + 2 * i, sizeof value);
+        if constexpr (swap) value = __builtin_bswap16(value);
         return static_cast<uint16_t>(value & mask);
     };
-    uint16_t low = 0xFFFF, high = 0;
-    size_t i = 0;
-#ifdef __SSE2__
-    static_assert(std::endian::native == std::endian::little);
-    if (count >= 8) {
-        const __m128i masks = _mm_set1_epi16(static_cast<short>(mask));
-        const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
-        __m128i lows = _mm_set1_epi16(0x7FFF), highs = _mm_set1_epi16(-0x8000);
-        for (; i + 8 <= count; i += 8) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 2 * i));
-            if constexpr (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-            v = _mm_xor_si128(_mm_and_si128(v, masks), top);
-            lows = _mm_min_epi16(lows, v);
-            highs = _mm_max_epi16(highs, v);
-        }
-        lows = _mm_min_epi16(lows, _mm_srli_si128(lows, 8));
-        highs = _mm_max_epi16(highs, _mm_srli_si128(highs, 8));
-        lows = _mm_min_epi16(lows, _mm_srli_si128(lows, 4));
-        highs = _mm_max_epi16(highs, _mm_srli_si128(highs, 4));
-        lows = _mm_min_epi16(lows, _mm_srli_si128(lows, 2));
-        highs = _mm_max_epi16(highs, _mm_srli_si128(highs, 2));
-        low = static_cast<uint16_t>(_mm_extract_epi16(lows, 0) ^ 0x8000);
-        high = static_cast<uint16_t>(_mm_extract_epi16(highs, 0) ^ 0x8000);
+    SignedWide16 lows[2], highs[2];
+    for (int k = 0; k < 2; ++k) {
+        lows[k] = SignedWide16{} + 0x7FFF;
+        highs[k] = SignedWide16{} + static_cast<int16_t>(-0x8000);
     }
-#endif
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        for (int k = 0; k < 2; ++k) {
+            Wide16 v;
+            std::memcpy(&v, values + 2 * (i + 16 * k), sizeof v);
+            if constexpr (swap) v = (v << 8) | (v >> 8);
+            const SignedWide16 ordered = reinterpret_cast<SignedWide16>((v & mask) ^ 0x8000);
+            lows[k] = ordered < lows[k] ? ordered : lows[k];
+            highs[k] = ordered > highs[k] ? ordered : highs[k];
+        }
+    const SignedWide16 low_lanes = lows[0] < lows[1] ? lows[0] : lows[1];
+    const SignedWide16 high_lanes = highs[0] > highs[1] ? highs[0] : highs[1];
+    uint16_t low = 0xFFFF, high = 0;
+    for (int lane = 0; lane < 16; ++lane) {
+        low = std::min<uint16_t>(low, static_cast<uint16_t>(low_lanes[lane]) ^ 0x8000);
+        high = std::max<uint16_t>(high, static_cast<uint16_t>(high_lanes[lane]) ^ 0x8000);
+    }
     for (; i < count; ++i) {
         low = std::min(low, value_at(i));
         high = std::max(high, value_at(i));
@@ -162,6 +161,44 @@ void wide_extremes(const uint8_t* values, size_t count, uint16_t mask, uint16_t&
     if (count == 0) return;
     lowest = std::min(lowest, low);
     highest = std::max(highest, high);
+}
+
+void byte_extremes_plain(const uint8_t* values, size_t count, uint16_t& lowest,
+                         uint16_t& highest) {
+    byte_extremes_in_lanes(values, count, lowest, highest);
+}
+[[gnu::target("avx2")]] void byte_extremes_avx2(const uint8_t* values, size_t count,
+                                                uint16_t& lowest, uint16_t& highest) {
+    byte_extremes_in_lanes(values, count, lowest, highest);
+}
+template <bool BigEndian>
+void wide_extremes_plain(const uint8_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                         uint16_t& highest) {
+    wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
+}
+template <bool BigEndian>
+[[gnu::target("avx2")]] void wide_extremes_avx2(const uint8_t* values, size_t count,
+                                                uint16_t mask, uint16_t& lowest,
+                                                uint16_t& highest) {
+    wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
+}
+
+const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+void byte_extremes(const uint8_t* values, size_t count, uint16_t& lowest, uint16_t& highest) {
+    if (has_avx2)
+        byte_extremes_avx2(values, count, lowest, highest);
+    else
+        byte_extremes_plain(values, count, lowest, highest);
+}
+
+template <bool BigEndian>
+void wide_extremes(const uint8_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                   uint16_t& highest) {
+    if (has_avx2)
+        wide_extremes_avx2<BigEndian>(values, count, mask, lowest, highest);
+    else
+        wide_extremes_plain<BigEndian>(values, count, mask, lowest, highest);
 }
 
 // The extremes of the values under `mask`.
