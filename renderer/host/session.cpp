@@ -210,7 +210,7 @@ void build_objects(Host& host) {
         meshes.push_back(o->mesh);
         host.objects.push_back(std::move(o));
     }
-    host.tracer = std::make_unique<Tracer>(meshes);
+    host.tracer = std::make_unique<Tracer>(meshes, threads_for(host.scene.options.threads));
 }
 
 void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>& library_places) {
