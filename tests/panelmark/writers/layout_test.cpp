@@ -173,6 +173,28 @@ TEST(PicLayout, UncompressedRowsTopFirst) {
 
 // ---- TGA -------------------------------------------------------------------------------------
 
+// Colour rows alone: the body is the buffer's rows from the top, whichever way they lie in it.
+TEST(PicLayout, UncompressedColourRowsAreTheBufferRowsTopFirst) {
+    ScratchFolder folder;
+    constexpr int width = 5, height = 3;
+    std::vector<uint8_t> pixels(3 * width * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(7 * i + 1);
+    for (int flip : {0, 1}) {
+        const std::string path = folder.file("c" + std::to_string(flip) + ".pic");
+        ASSERT_EQ(write_pic_image(path.c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1, width,
+                                  height, 0, flip, 0),
+                  1);
+        Bytes expected;
+        for (int row = 0; row < height; ++row) {
+            const int in_buffer = flip ? height - 1 - row : row;
+            const auto first = pixels.begin() + 3 * width * in_buffer;
+            expected.insert(expected.end(), first, first + 3 * width);
+        }
+        EXPECT_EQ(tail(read_file(path), 108), expected) << flip;
+    }
+}
+
 TEST(TgaLayout, Header) {
     ScratchFolder folder;
     const std::vector<uint8_t> pixels(300 * 3, 0), alpha(300, 0);
