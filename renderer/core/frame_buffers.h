@@ -26,6 +26,10 @@ template <class Pixel> class PixelBuffer {
         pixels_[static_cast<size_t>(y) * width_ + x] = value;
         return true;
     }
+    // Row y's pixels, left to right; null outside the buffer.
+    const Pixel* row(int y) const {
+        return y >= 0 && y < height_ ? pixels_.data() + static_cast<size_t>(y) * width_ : nullptr;
+    }
     int width() const { return width_; }
     int height() const { return height_; }
 

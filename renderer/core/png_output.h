@@ -11,8 +11,8 @@ namespace stand_in {
 // Channels clamped to [0, 1] and rounded to the nearest of 256 levels (NaN gives 0).
 // Written under a temporary name in the target's folder and renamed once every write and the
 // close succeeded, so that a failure leaves the previous picture as it was. False and a message
-// naming the file on failure.
+// naming the file on failure. The rows are compressed in strips on up to `threads` threads.
 bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& file,
-               std::string& error);
+               std::string& error, int threads = 1);
 
 } // namespace stand_in
