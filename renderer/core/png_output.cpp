@@ -163,31 +163,38 @@ void put_be32(unsigned char* p, uint32_t value) {
     p[3] = static_cast<unsigned char>(value);
 }
 
-// A chunk: its data's length, its type, the data (added in pieces), the CRC of type and data.
-// A failed write sticks in the file and shows when it is finished.
+// Chunks: their data's length, their type, the data (added in pieces), the CRC of type and
+// data. After a failed write the file writes nothing more; the first failure's reason is kept,
+// since the stream may have dropped what it held by the time the file is finished.
 class ChunkWriter {
   public:
     explicit ChunkWriter(OutputFile& out) : out_(out) {}
+    void write(const unsigned char* data, size_t size) {
+        errno = 0;
+        if (!out_.write(data, size) && first_error_ == 0) first_error_ = errno;
+    }
     void begin(const char* type, size_t size) {
         unsigned char head[8];
         put_be32(head, static_cast<uint32_t>(size));
         std::memcpy(head + 4, type, 4);
-        out_.write(head, sizeof head);
+        write(head, sizeof head);
         crc_ = crc32_z(0, head + 4, 4);
     }
     void add(const unsigned char* data, size_t size) {
-        out_.write(data, size);
+        write(data, size);
         crc_ = crc32_z(crc_, data, size);
     }
     void end() {
         unsigned char tail[4];
         put_be32(tail, static_cast<uint32_t>(crc_));
-        out_.write(tail, sizeof tail);
+        write(tail, sizeof tail);
     }
+    int first_error() const { return first_error_; }
 
   private:
     OutputFile& out_;
     uLong crc_ = 0;
+    int first_error_ = 0;
 };
 
 using Bytes = std::pair<const unsigned char*, size_t>;
@@ -216,10 +223,9 @@ void write_image_data(ChunkWriter& chunks, const std::vector<Bytes>& pieces) {
     }
 }
 
-void write_file(OutputFile& out, int width, int height, const std::vector<Strip>& strips) {
+void write_file(ChunkWriter& chunks, int width, int height, const std::vector<Strip>& strips) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    out.write(signature, sizeof signature);
-    ChunkWriter chunks(out);
+    chunks.write(signature, sizeof signature);
     // 8 bits a channel, RGBA, deflate, adaptive filters, no interlacing.
     unsigned char header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
     put_be32(header, static_cast<uint32_t>(width));
@@ -260,12 +266,13 @@ bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& fi
         return false;
     }
     const int width = colors.width(), height = colors.height();
+    ChunkWriter chunks(out);
     bool encoded = width > 0 && height > 0;
     if (encoded) {
         const std::vector<Strip> strips = compressed_strips(colors, threads);
         for (const Strip& strip : strips)
             encoded = encoded && strip.compressed;
-        if (encoded) write_file(out, width, height, strips);
+        if (encoded) write_file(chunks, width, height, strips);
     }
     errno = 0;
     if (!encoded) {
@@ -274,7 +281,7 @@ bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& fi
         return false;
     }
     if (!out.finish()) {
-        const int error_number = errno;
+        const int error_number = chunks.first_error() ? chunks.first_error() : errno;
         error = failure(file, "cannot write the picture", error_number);
         return false;
     }
