@@ -2,18 +2,31 @@
 // bottom. Every access checks its bounds.
 #pragma once
 
-#include <vector>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "basic_types.h"
 
 namespace stand_in {
 
 template <class Pixel> class PixelBuffer {
+    static_assert(std::is_trivially_copyable_v<Pixel>);
+
   public:
+    // A new buffer of `fill`. Zero fill takes the system's zeroed pages as they are: their first
+    // touch falls to the render threads, not to the one thread setting up the frame.
     void resize(int width, int height, Pixel fill) {
+        const size_t count = static_cast<size_t>(width) * height;
+        pixels_.reset(static_cast<Pixel*>(std::calloc(count ? count : 1, sizeof(Pixel))));
+        if (!pixels_) throw std::bad_alloc();
         width_ = width;
         height_ = height;
-        pixels_.assign(static_cast<size_t>(width) * height, fill);
+        const Pixel zero{};
+        if (std::memcmp(&fill, &zero, sizeof(Pixel)) != 0) std::fill_n(pixels_.get(), count, fill);
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     bool get(int x, int y, Pixel& out) const {
@@ -34,8 +47,11 @@ template <class Pixel> class PixelBuffer {
     int height() const { return height_; }
 
   private:
+    struct Release {
+        void operator()(Pixel* p) const { std::free(p); }
+    };
     int width_ = 0, height_ = 0;
-    std::vector<Pixel> pixels_;
+    std::unique_ptr<Pixel[], Release> pixels_;
 };
 
 // The kinds of buffer a FrameBuffer handle of the interface names.

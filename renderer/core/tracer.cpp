@@ -1,5 +1,6 @@
 #include "tracer.h"
 
+#include <array>
 #include <embree3/rtcore.h>
 #include <limits>
 #include <stdexcept>
@@ -9,6 +10,9 @@ namespace stand_in {
 struct Tracer::Device {
     RTCDevice device = nullptr;
     RTCScene scene = nullptr;
+    // The triangles again, for the hit's own distance and weights.
+    std::vector<std::vector<Vector3>> positions;
+    std::vector<std::vector<std::array<unsigned, 3>>> triangles;
 };
 
 namespace {
@@ -31,6 +35,37 @@ void reject_excluded(const RTCFilterFunctionNArguments* args) {
     }
 }
 
+struct Exact {
+    double x, y, z;
+};
+Exact operator-(Exact a, Exact b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Exact cross(Exact a, Exact b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(Exact a, Exact b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Exact exact(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+
+// The distance and weights of a hit on triangle (p0, p1, p2), in double precision from the
+// triangle itself: the intersection library's own figures depend on the instruction set it
+// picks for the processor, so the same scene would shade differently from machine to machine.
+// A triangle seen edge-on keeps the library's figures.
+void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector3 p2, Hit& hit) {
+    const Exact d = exact(direction), e1 = exact(p1) - exact(p0), e2 = exact(p2) - exact(p0);
+    const Exact p = cross(d, e2);
+    const double determinant = dot(e1, p);
+    if (determinant == 0) return;
+    const Exact s = exact(origin) - exact(p0), q = cross(s, e1);
+    hit.u = static_cast<float>(dot(s, p) / determinant);
+    hit.v = static_cast<float>(dot(d, q) / determinant);
+    hit.distance = static_cast<float>(dot(e2, q) / determinant);
+}
+
 } // namespace
 
 Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
@@ -39,6 +74,8 @@ Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Devic
     device_->scene = rtcNewScene(device_->device);
     for (size_t id = 0; id < meshes.size(); ++id) {
         const Mesh& mesh = meshes[id];
+        device_->positions.push_back(mesh.positions);
+        device_->triangles.push_back(mesh.triangles);
         RTCGeometry geometry = rtcNewGeometry(device_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
         auto* vertices = static_cast<float*>(
             rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
@@ -94,6 +131,9 @@ Hit Tracer::intersect(Vector3 origin, Vector3 direction, float near, float far,
     hit.distance = query.ray.tfar;
     hit.u = query.hit.u;
     hit.v = query.hit.v;
+    const std::vector<Vector3>& points = device_->positions[query.hit.geomID];
+    const std::array<unsigned, 3>& corners = device_->triangles[query.hit.geomID][query.hit.primID];
+    exact_hit(origin, direction, points[corners[0]], points[corners[1]], points[corners[2]], hit);
     return hit;
 }
 

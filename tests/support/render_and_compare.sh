@@ -15,4 +15,9 @@ trap 'rm -rf "$work"' EXIT
     exit 1
 }
 read -r -a tolerance <"$folder/tolerance"
-idiff "${tolerance[@]}" "$folder/$name.reference.png" "$work/$name.$frame.png"
+# idiff exits with 1 for a warning (pixels that differ, within the tolerance) and 2 or more for a
+# failure; only the tolerance decides, so that pictures may differ by a rounding from processor to
+# processor.
+status=0
+idiff "${tolerance[@]}" "$folder/$name.reference.png" "$work/$name.$frame.png" || status=$?
+[ "$status" -le 1 ]
