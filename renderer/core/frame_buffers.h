@@ -41,7 +41,7 @@ template <class Pixel> class PixelBuffer {
     }
     // Row y's pixels, left to right; null outside the buffer.
     const Pixel* row(int y) const {
-        return y >= 0 && y < height_ ? pixels_.data() + static_cast<size_t>(y) * width_ : nullptr;
+        return y >= 0 && y < height_ ? pixels_.get() + static_cast<size_t>(y) * width_ : nullptr;
     }
     int width() const { return width_; }
     int height() const { return height_; }
