@@ -1,6 +1,7 @@
 // The stand-in renderer on 1, 2, 4, 8 and all threads, on one of the project's own scenes
 // (Puddles, the shape textures, the furry ball; one program per scene): the whole render command as a
-// process, and the render call alone in this process (scene loaded and inits run beforehand).
+// process, the render call alone in this process (scene loaded and inits run beforehand), and
+// the PNG picture of the frame written.
 // Interleaved rounds, medians; one row of the bench table per measure and thread count, its
 // ratio the speed-up over one thread.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench_table.h"
+#include "png_output.h"
 #include "stand_in.h"
 
 extern char** environ;
@@ -98,7 +100,25 @@ int main() {
     for (const std::vector<double>& t : times)
         medians.push_back(bench_table::median(t));
     print_rows(SCENE_NAME, "call", counts, medians, CALL_GOAL);
+    // The picture the command writes after the frame, on as many threads as the render.
+    {
+        stand_in::Session session;
+        session.load(stand_in::load_scene_file(SCENE_FILE));
+        session.init(1);
+        session.render(1);
+        std::vector<std::function<void()>> writes;
+        for (int n : counts)
+            writes.push_back([&, n] {
+                std::string error;
+                failed |=
+                    !stand_in::write_png(session.buffers().color, folder / "picture.png", error, n);
+            });
+        print_rows(SCENE_NAME, "picture", counts, bench_table::interleaved_medians(writes, 31),
+                   "-");
+        session.exit();
+    }
     std::filesystem::remove_all(folder);
-    if (failed) std::fprintf(stderr, "render_threads_bench: the render command failed\n");
+    if (failed)
+        std::fprintf(stderr, "render_threads_bench: the render command or the picture failed\n");
     return failed ? 1 : 0;
 }

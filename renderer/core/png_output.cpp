@@ -140,8 +140,8 @@ void run_on_threads(int threads, const std::function<void()>& work) {
 std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, int threads) {
     const int height = colors.height();
     const size_t bytes = (1 + 4 * static_cast<size_t>(colors.width())) * height;
-    const int count = static_cast<int>(
-        std::clamp<size_t>(bytes / strip_bytes, 1, static_cast<size_t>(height)));
+    const int count =
+        static_cast<int>(std::clamp<size_t>(bytes / strip_bytes, 1, static_cast<size_t>(height)));
     std::vector<Strip> strips(count);
     for (int i = 0; i < count; ++i) {
         strips[i].first = static_cast<int>(static_cast<long long>(height) * i / count);

@@ -68,10 +68,9 @@ std::vector<unsigned char> decoded_by_oiiotool(const std::filesystem::path& file
         if (std::sscanf(line.c_str() + line.find("):", at) + 2, "%u %u %u %u", &v[0], &v[1], &v[2],
                         &v[3]) != 4)
             return {};
-        pixels.insert(pixels.end(), {static_cast<unsigned char>(v[0]),
-                                     static_cast<unsigned char>(v[1]),
-                                     static_cast<unsigned char>(v[2]),
-                                     static_cast<unsigned char>(v[3])});
+        pixels.insert(pixels.end(),
+                      {static_cast<unsigned char>(v[0]), static_cast<unsigned char>(v[1]),
+                       static_cast<unsigned char>(v[2]), static_cast<unsigned char>(v[3])});
     }
     if (pixels.size() != 4 * static_cast<size_t>(width) * height) return {};
     return pixels;
@@ -170,8 +169,7 @@ TEST(PngOutput, AnyFrameOnAnyNumberOfThreadsDecodesToItsPixels) {
     const unsigned char outside_level[] = {0, 255, 0, 255};
     Folder folder;
     for (const Frame& frame : frames) {
-        const std::string name =
-            std::to_string(frame.width) + " x " + std::to_string(frame.height);
+        const std::string name = std::to_string(frame.width) + " x " + std::to_string(frame.height);
         PixelBuffer<Color> colors;
         colors.resize(frame.width, frame.height, Color{});
         std::vector<unsigned char> expected; // from the top row down
