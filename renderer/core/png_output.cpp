@@ -24,12 +24,11 @@ constexpr size_t idat_bytes_at_most = size_t{1} << 20;
 constexpr size_t deflate_piece = size_t{1} << 30;
 constexpr unsigned char sub_filter = 1;
 
-// Clamped to [0, 1] and rounded to the nearest of 256 levels; NaN gives 0. Without branches, so
-// that a row converts in vector registers.
+// Clamped to [0, 1] and rounded to the nearest of 256 levels; NaN gives 0.
 unsigned char to_byte(float channel) {
-    float clamped = channel > 0 ? channel : 0.0f;
-    clamped = clamped < 1 ? clamped : 1.0f;
-    return static_cast<unsigned char>(clamped * 255.0f + 0.5f);
+    if (!(channel > 0)) return 0;
+    if (channel >= 1) return 255;
+    return static_cast<unsigned char>(channel * 255.0f + 0.5f);
 }
 
 // One row of the file: the SUB filter's type byte, then each byte less the same channel's byte
