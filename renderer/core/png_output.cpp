@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,18 +121,6 @@ class StripCompressor {
     std::vector<unsigned char> levels_, rows_;
 };
 
-// Runs `work` on `threads` threads, the calling thread one of them. Each thread starts half of
-// those still to be started before it works, so that starting them all takes a few thread
-// starts' time rather than one per thread.
-void run_on_threads(int threads, const std::function<void()>& work) {
-    std::vector<std::thread> started;
-    for (; threads > 1; threads -= threads / 2)
-        started.emplace_back(run_on_threads, threads / 2, std::cref(work));
-    work();
-    for (std::thread& thread : started)
-        thread.join();
-}
-
 // The file's rows in strips of about strip_bytes, taken in turn by up to `threads` threads: the
 // rows of a rendered picture differ in how long they take.
 std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, int threads) {
@@ -147,11 +134,18 @@ std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, int threa
         strips[i].end = static_cast<int>(static_cast<long long>(height) * (i + 1) / count);
     }
     std::atomic<int> next{0};
-    run_on_threads(std::clamp(threads, 1, count), [&] {
+    auto work = [&] {
         StripCompressor compressor(colors);
         for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
             compressor.compress(strips[i], i + 1 == count);
-    });
+    };
+    // All started here: a thread that started others would first wait to be scheduled itself.
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::clamp(threads, 1, count); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
     return strips;
 }
 
