@@ -12,13 +12,24 @@ void reverse_plain(const uint8_t* in, uint8_t* out, size_t first, size_t pixels)
     }
 }
 
-void split_plain(const uint8_t* in, size_t first, size_t pixels, uint16_t* a, uint16_t* b,
-                 uint16_t* c) {
+template <class Out>
+void split_plain(const uint8_t* in, size_t first, size_t pixels, Out* a, Out* b, Out* c) {
     for (size_t i = first; i < pixels; ++i) {
         a[i] = in[3 * i];
         b[i] = in[3 * i + 1];
         c[i] = in[3 * i + 2];
     }
+}
+
+void split_wide_plain(const uint16_t* in, size_t first, size_t pixels, uint8_t* a, uint8_t* b,
+                      uint8_t* c) {
+    uint8_t* outs[3] = {a, b, c};
+    for (size_t i = first; i < pixels; ++i)
+        for (int channel = 0; channel < 3; ++channel) {
+            const uint16_t value = in[3 * i + channel];
+            outs[channel][2 * i] = static_cast<uint8_t>(value >> 8);
+            outs[channel][2 * i + 1] = static_cast<uint8_t>(value);
+        }
 }
 
 // Five pixels per sixteen-byte step: the sixteenth byte stored is the next step's first, which
@@ -33,40 +44,88 @@ void split_plain(const uint8_t* in, size_t first, size_t pixels, uint16_t* a, ui
     reverse_plain(in, out, i, pixels);
 }
 
-// Sixteen pixels (48 bytes) per step: each channel gathered from the three blocks, then widened.
-[[gnu::target("ssse3")]] void split_ssse3(const uint8_t* in, size_t pixels, uint16_t* a,
-                                          uint16_t* b, uint16_t* c) {
-    // Byte k of channel ch lies at 3k + ch: block 0 holds k <= 5 - (ch > 0), and so on.
-    auto mask = [](int channel, int block) {
-        alignas(16) int8_t m[16];
-        for (int k = 0; k < 16; ++k) {
-            const int at = 3 * k + channel - 16 * block;
-            m[k] = at >= 0 && at < 16 ? int8_t(at) : int8_t(-128);
-        }
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-    };
+// Masks that pick, out of three sixteen-byte blocks, the bytes `source(channel, k)` for k = 0..15
+// of each channel: masks[channel][block] keeps those that lie in that block.
+struct SplitMasks {
     __m128i masks[3][3];
+};
+
+template <class Source> SplitMasks split_masks(Source source) {
+    SplitMasks made;
     for (int channel = 0; channel < 3; ++channel)
-        for (int block = 0; block < 3; ++block)
-            masks[channel][block] = mask(channel, block);
-    uint16_t* outs[3] = {a, b, c};
+        for (int block = 0; block < 3; ++block) {
+            alignas(16) int8_t m[16];
+            for (int k = 0; k < 16; ++k) {
+                const int at = source(channel, k) - 16 * block;
+                m[k] = at >= 0 && at < 16 ? int8_t(at) : int8_t(-128);
+            }
+            made.masks[channel][block] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+        }
+    return made;
+}
+
+// Sixteen bytes of one channel out of 48 bytes of pixels.
+[[gnu::target("ssse3")]] inline __m128i gather_channel(const __m128i (&blocks)[3],
+                                                       const __m128i (&masks)[3]) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blocks[0], masks[0]),
+                                     _mm_shuffle_epi8(blocks[1], masks[1])),
+                        _mm_shuffle_epi8(blocks[2], masks[2]));
+}
+
+[[gnu::target("ssse3")]] inline void load_blocks(const void* in, __m128i (&blocks)[3]) {
+    const __m128i* at = static_cast<const __m128i*>(in);
+    for (int block = 0; block < 3; ++block)
+        blocks[block] = _mm_loadu_si128(at + block);
+}
+
+// Byte k of channel c lies at 3k + c.
+const SplitMasks& byte_masks() {
+    static const SplitMasks made =
+        split_masks([](int channel, int k) { return 3 * k + channel; });
+    return made;
+}
+
+// Sixteen pixels (48 bytes) per step: each channel gathered from the three blocks, widened or not.
+template <class Out>
+[[gnu::target("ssse3")]] void split_ssse3(const uint8_t* in, size_t pixels, Out* a, Out* b,
+                                          Out* c) {
+    const SplitMasks& m = byte_masks();
+    Out* outs[3] = {a, b, c};
     const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
-        const __m128i* at = reinterpret_cast<const __m128i*>(in + 3 * i);
-        const __m128i blocks[3] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1),
-                                   _mm_loadu_si128(at + 2)};
+        __m128i blocks[3];
+        load_blocks(in + 3 * i, blocks);
         for (int channel = 0; channel < 3; ++channel) {
-            const __m128i bytes =
-                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blocks[0], masks[channel][0]),
-                                          _mm_shuffle_epi8(blocks[1], masks[channel][1])),
-                             _mm_shuffle_epi8(blocks[2], masks[channel][2]));
+            const __m128i bytes = gather_channel(blocks, m.masks[channel]);
             __m128i* out = reinterpret_cast<__m128i*>(outs[channel] + i);
-            _mm_storeu_si128(out, _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(bytes, zero));
+            if constexpr (sizeof(Out) == 1) {
+                _mm_storeu_si128(out, bytes);
+            } else {
+                _mm_storeu_si128(out, _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(bytes, zero));
+            }
         }
     }
     split_plain(in, i, pixels, a, b, c);
+}
+
+// Eight pixels (48 bytes) per step. Value k of channel c is the 16-bit value 3k + c; its high
+// byte, stored first, lies at 2(3k + c) + 1.
+[[gnu::target("ssse3")]] void split_wide_ssse3(const uint16_t* in, size_t pixels, uint8_t* a,
+                                               uint8_t* b, uint8_t* c) {
+    static const SplitMasks m = split_masks(
+        [](int channel, int k) { return 2 * (3 * (k / 2) + channel) + (k % 2 == 0 ? 1 : 0); });
+    uint8_t* outs[3] = {a, b, c};
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        __m128i blocks[3];
+        load_blocks(in + 3 * i, blocks);
+        for (int channel = 0; channel < 3; ++channel)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[channel] + 2 * i),
+                             gather_channel(blocks, m.masks[channel]));
+    }
+    split_wide_plain(in, i, pixels, a, b, c);
 }
 
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
@@ -86,4 +145,20 @@ void split_pixel_channels(const uint8_t* in, size_t pixels, uint16_t* first, uin
         split_ssse3(in, pixels, first, second, third);
     else
         split_plain(in, 0, pixels, first, second, third);
+}
+
+void split_pixel_bytes(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second,
+                       uint8_t* third) {
+    if (has_ssse3)
+        split_ssse3(in, pixels, first, second, third);
+    else
+        split_plain(in, 0, pixels, first, second, third);
+}
+
+void split_wide_pixels_big_endian(const uint16_t* in, size_t pixels, uint8_t* first,
+                                  uint8_t* second, uint8_t* third) {
+    if (has_ssse3)
+        split_wide_ssse3(in, pixels, first, second, third);
+    else
+        split_wide_plain(in, 0, pixels, first, second, third);
 }

@@ -1,6 +1,6 @@
-// Whole rows of 8-bit pixels reordered at once, for the writers' common cases: three-value pixels
-// with nothing between them. Each has a plain form and, where the processor has it, one that
-// moves sixteen bytes at a time; both give the same bytes.
+// Whole rows of pixels reordered at once, for the writers' common cases: three-value pixels with
+// nothing between them. Each has a plain form and, where the processor has it, one that moves
+// sixteen bytes at a time; both give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +12,11 @@ void reverse_pixel_channels(const uint8_t* in, uint8_t* out, size_t pixels);
 // r, g, b pixels (channel c at in[3i + c]) to three runs of 16-bit values, one per channel.
 void split_pixel_channels(const uint8_t* in, size_t pixels, uint16_t* first, uint16_t* second,
                           uint16_t* third);
+
+// The same into three runs of bytes.
+void split_pixel_bytes(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second,
+                       uint8_t* third);
+
+// 16-bit r, g, b pixels to three runs of big-endian 16-bit values, two bytes each.
+void split_wide_pixels_big_endian(const uint16_t* in, size_t pixels, uint8_t* first,
+                                  uint8_t* second, uint8_t* third);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "byte_order.h"
@@ -78,29 +79,69 @@ bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     return true;
 }
 
-// The lowest and highest of the values under `mask`, lowering `lowest` and raising `highest`.
+// The lowest and highest of `count` values, lowering `lowest` and raising `highest`. Value i
+// is held as load(i), a `Lane` whose order is the values' order, and read back by value_of.
 // Many lanes that do not wait on each other, then the lanes together: the same extremes as one
 // value after another, at the speed of the processor's wide registers.
-void row_extremes(const uint16_t* values, size_t count, uint16_t mask, uint16_t& lowest,
-                  uint16_t& highest) {
-    constexpr size_t lanes = 32;
-    uint16_t low[lanes], high[lanes];
-    std::fill(low, low + lanes, lowest);
-    std::fill(high, high + lanes, highest);
+template <class Lane, class Load, class ValueOf>
+void extremes_of(size_t count, Load load, ValueOf value_of, uint16_t& lowest, uint16_t& highest) {
+    constexpr size_t lanes = 64 / sizeof(Lane);
+    Lane low[lanes], high[lanes];
+    std::fill(low, low + lanes, std::numeric_limits<Lane>::max());
+    std::fill(high, high + lanes, std::numeric_limits<Lane>::min());
     size_t i = 0;
     for (; i + lanes <= count; i += lanes)
         for (size_t j = 0; j < lanes; ++j) {
-            const uint16_t value = values[i + j] & mask;
+            const Lane value = load(i + j);
             low[j] = std::min(low[j], value);
             high[j] = std::max(high[j], value);
         }
     for (; i < count; ++i) {
-        const uint16_t value = values[i] & mask;
+        const Lane value = load(i);
         low[0] = std::min(low[0], value);
         high[0] = std::max(high[0], value);
     }
-    lowest = *std::min_element(low, low + lanes);
-    highest = *std::max_element(high, high + lanes);
+    if (count == 0) return;
+    lowest = std::min<uint16_t>(lowest, value_of(*std::min_element(low, low + lanes)));
+    highest = std::max<uint16_t>(highest, value_of(*std::max_element(high, high + lanes)));
+}
+
+// 16-bit values are compared as signed ones with the top bit turned over, which keeps their order
+// and which every processor compares in its wide registers.
+inline int16_t signed_order(uint16_t value) {
+    return static_cast<int16_t>(value ^ 0x8000);
+}
+inline uint16_t value_of_signed(int16_t lane) {
+    return static_cast<uint16_t>(lane) ^ 0x8000;
+}
+
+// The extremes of the values under `mask`.
+void row_extremes(const uint16_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                  uint16_t& highest) {
+    extremes_of<int16_t>(
+        count, [&](size_t i) { return signed_order(values[i] & mask); }, value_of_signed, lowest,
+        highest);
+}
+
+// The extremes of values as stored: bytes, or big-endian pairs of bytes.
+void stored_extremes(const uint8_t* stored, size_t count, int bytes, uint16_t& lowest,
+                     uint16_t& highest) {
+    if (bytes == 1) {
+        extremes_of<uint8_t>(
+            count, [&](size_t i) { return stored[i]; },
+            [](uint8_t lane) { return static_cast<uint16_t>(lane); }, lowest, highest);
+        return;
+    }
+    extremes_of<int16_t>(
+        count,
+        [&](size_t i) { return signed_order(get_big16(stored + 2 * i)); },
+        value_of_signed, lowest, highest);
+}
+
+void take_extremes(SgiImage& image, size_t count, uint16_t row_lowest, uint16_t row_highest) {
+    if (count == 0) return;
+    image.minimum = std::min<uint32_t>(image.minimum, row_lowest);
+    image.maximum = std::max<uint32_t>(image.maximum, row_highest);
 }
 
 // Rows gather in blocks of about this size before they are written.
@@ -121,10 +162,15 @@ bool flush_pending_row(SgiImage& image) {
     return written;
 }
 
+// The block of channel z: its own for verbatim files, the one for all for run-length data.
+SgiPendingRows& pending_of(SgiImage& image, int z) {
+    return image.pending[image.pending.size() == 1 ? 0 : size_t(z)];
+}
+
 // Room for `length` bytes at `offset` in the block of channel z: consecutive rows join it, any
 // other place starts it anew. Null when the block could not be written out first.
 uint8_t* pending_room(SgiImage& image, int z, uint64_t offset, size_t length) {
-    SgiPendingRows& rows = image.pending[image.pending.size() == 1 ? 0 : size_t(z)];
+    SgiPendingRows& rows = pending_of(image, z);
     if (rows.size != 0 &&
         (rows.offset + rows.size != offset || rows.size + length > rows.bytes.size()) &&
         !write_pending(image, rows))
@@ -134,7 +180,7 @@ uint8_t* pending_room(SgiImage& image, int z, uint64_t offset, size_t length) {
 }
 
 void pending_put(SgiImage& image, int z, size_t length) {
-    image.pending[image.pending.size() == 1 ? 0 : size_t(z)].size += length;
+    pending_of(image, z).size += length;
 }
 
 // One block per plane (verbatim) or one for all (run-length), each for up to a quarter megabyte
@@ -258,13 +304,7 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
     const uint16_t mask = one_byte && sgi_verbatim(image->type) ? 0xFF : 0xFFFF;
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
     row_extremes(buffer, count, mask, row_lowest, row_highest);
-    uint32_t lowest = image->minimum, highest = image->maximum;
-    if (count > 0) {
-        lowest = std::min<uint32_t>(lowest, row_lowest);
-        highest = std::max<uint32_t>(highest, row_highest);
-    }
-    image->minimum = lowest;
-    image->maximum = highest;
+    take_extremes(*image, count, row_lowest, row_highest);
     // Verbatim values go straight into their block; run-length rows are encoded first.
     if (sgi_verbatim(image->type)) {
         const size_t length = count * bytes;
@@ -298,6 +338,39 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z) {
     }
     std::copy(work, work + length, out);
     pending_put(*image, z, length);
+    return static_cast<int>(count);
+}
+
+uint8_t* stored_row(SgiImage* image, int y, int z) {
+    if (image == nullptr || !image->writing) return nullptr;
+    if (image->dimension < 3) z = 0;
+    if (image->dimension < 2) y = 0;
+    const int bytes = sgi_bytes(image->type);
+    if (!sgi_verbatim(image->type)) {
+        say("putrow: weird image type\n");
+        return nullptr;
+    }
+    if (bytes != 1 && bytes != 2) {
+        say("putrow: weird bpp\n");
+        return nullptr;
+    }
+    uint8_t* out = img_seek(image, y, z) < 0
+                       ? nullptr
+                       : pending_room(*image, z, image->row_offset, size_t(image->x_size) * bytes);
+    if (out == nullptr) say("putrow: error on write of row\n");
+    return out;
+}
+
+int put_stored_row(SgiImage* image, int z) {
+    if (image == nullptr || !image->writing || !sgi_verbatim(image->type)) return -1;
+    if (image->dimension < 3) z = 0;
+    const int bytes = sgi_bytes(image->type);
+    const size_t count = image->x_size;
+    SgiPendingRows& rows = pending_of(*image, z);
+    uint16_t row_lowest = 0xFFFF, row_highest = 0;
+    stored_extremes(rows.bytes.data() + rows.size, count, bytes, row_lowest, row_highest);
+    take_extremes(*image, count, row_lowest, row_highest);
+    rows.size += count * size_t(bytes);
     return static_cast<int>(count);
 }
 

@@ -64,6 +64,12 @@ struct SgiImage {
 SgiImage* iopen(const char* file_name, const char* mode, uint16_t type, int dimension, int x_size,
                 int y_size, int z_size);
 int putrow(SgiImage* image, const uint16_t* buffer, int y, int z);
+// For verbatim images, the row as stored, put in place by the caller: where channel z of row y
+// is stored (x_size values of sgi_bytes each, 2-byte values big-endian), in the block it is
+// written from; null when the block could not be written out first. Rows of different channels
+// may be open together; put_stored_row(image, z) then takes what was put there as the row.
+uint8_t* stored_row(SgiImage* image, int y, int z);
+int put_stored_row(SgiImage* image, int z);
 // Where channel z of row y goes: the next row put is placed there.
 long long img_seek(SgiImage* image, int y, int z);
 // Writes the rows still pending, header and tables, closes the file and releases the record: 0,

@@ -1,8 +1,10 @@
 // The two SGI front ends: the picture row by row, bottom first, channel by channel into the SGI
-// image library, with 1-byte or 2-byte values.
+// image library, with 1-byte or 2-byte values. Verbatim rows are split straight into the blocks
+// the library writes them from; run-length rows go through its 16-bit rows.
 #include <type_traits>
 #include <vector>
 
+#include "byte_order.h"
 #include "pixel_rows.h"
 #include "sgi_image.h"
 #include "writer_frame.h"
@@ -21,15 +23,58 @@ void split_strided(const PictureSource<Value>& source, const Value* in,
     }
 }
 
-// With `Bytes` (1 or 2) per value.
-template <class Value, int Bytes>
-bool write_sgi(const WriterCall& call, const PictureSource<Value>& source) {
-    const int channels = source.alpha != nullptr ? 4 : 3;
-    // Taken before the file is opened, so that memory running out leaves nothing to undo.
-    std::vector<uint16_t> row(source.width * channels);
-    SgiImage* image = iopen(call.path, "w", sgi_type(call.option != 0, Bytes), 3, call.width,
-                            call.height, channels);
-    if (image == nullptr) return false;
+// A value as the verbatim planes store it: one byte, or two big-endian.
+template <class Value> void store_value(uint8_t* at, Value value) {
+    if constexpr (std::is_same_v<Value, uint8_t>)
+        *at = value;
+    else
+        put_big16(at, value);
+}
+
+// Row `from_top` into the stored rows of its planes (r, g, b, then alpha when there is one).
+template <class Value>
+void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* const (&planes)[4]) {
+    constexpr size_t bytes = sizeof(Value);
+    const Value* in = source.pixel_row(from_top);
+    if (source.pixel_step == 3) {
+        uint8_t* const r = planes[0];
+        uint8_t* const b = planes[2];
+        uint8_t* const first = source.swap ? b : r;
+        uint8_t* const third = source.swap ? r : b;
+        if constexpr (std::is_same_v<Value, uint8_t>)
+            split_pixel_bytes(in, source.width, first, planes[1], third);
+        else
+            split_wide_pixels_big_endian(in, source.width, first, planes[1], third);
+    } else {
+        for (size_t x = 0; x < source.width; ++x) {
+            const Value* p = in + x * source.pixel_step;
+            store_value(planes[0] + bytes * x, p[source.red()]);
+            store_value(planes[1] + bytes * x, p[1]);
+            store_value(planes[2] + bytes * x, p[source.blue()]);
+        }
+    }
+    if (source.alpha == nullptr) return;
+    const Value* a = source.alpha_row(from_top);
+    for (size_t x = 0; x < source.width; ++x)
+        store_value(planes[3] + bytes * x, a[x * source.alpha_step]);
+}
+
+template <class Value>
+bool write_verbatim_rows(SgiImage* image, const PictureSource<Value>& source, int channels) {
+    for (size_t y = 0; y < source.height; ++y) {
+        uint8_t* planes[4] = {};
+        for (int z = 0; z < channels; ++z)
+            if ((planes[z] = stored_row(image, int(y), z)) == nullptr) return false;
+        store_row(source, source.height - 1 - y, planes);
+        for (int z = 0; z < channels; ++z)
+            if (put_stored_row(image, z) != int(source.width)) return false;
+    }
+    return true;
+}
+
+template <class Value>
+bool write_run_length_rows(SgiImage* image, const PictureSource<Value>& source, int channels,
+                           std::vector<uint16_t>& row) {
     uint16_t* const runs[4] = {row.data(), row.data() + source.width, row.data() + 2 * source.width,
                                row.data() + 3 * source.width};
     for (size_t y = 0; y < source.height; ++y) {
@@ -49,15 +94,26 @@ bool write_sgi(const WriterCall& call, const PictureSource<Value>& source) {
             for (size_t x = 0; x < source.width; ++x)
                 runs[3][x] = a[x * source.alpha_step];
         }
-        for (int z = 0; z < channels; ++z) {
-            if (putrow(image, runs[z], int(y), z) != call.width) {
-                image->discard = true;
-                iclose(image);
-                return false;
-            }
-        }
+        for (int z = 0; z < channels; ++z)
+            if (putrow(image, runs[z], int(y), z) != int(source.width)) return false;
     }
-    return iclose(image) == 0;
+    return true;
+}
+
+// With `Bytes` (1 or 2) per value.
+template <class Value, int Bytes>
+bool write_sgi(const WriterCall& call, const PictureSource<Value>& source) {
+    const int channels = source.alpha != nullptr ? 4 : 3;
+    const bool run_length = call.option != 0;
+    // Taken before the file is opened, so that memory running out leaves nothing to undo.
+    std::vector<uint16_t> row(run_length ? source.width * channels : 0);
+    SgiImage* image = iopen(call.path, "w", sgi_type(run_length, Bytes), 3, call.width,
+                            call.height, channels);
+    if (image == nullptr) return false;
+    const bool written = run_length ? write_run_length_rows(image, source, channels, row)
+                                    : write_verbatim_rows(image, source, channels);
+    if (!written) image->discard = true;
+    return iclose(image) == 0 && written;
 }
 
 } // namespace

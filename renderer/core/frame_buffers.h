@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,16 +18,23 @@ template <class Pixel> class PixelBuffer {
     static_assert(std::is_trivially_copyable_v<Pixel>);
 
   public:
-    // A new buffer of `fill`. Zero fill takes the system's zeroed pages as they are: their first
-    // touch falls to the render threads, not to the one thread setting up the frame.
+    // Every pixel `fill`. A new buffer takes the system's zeroed pages as they are, and a zero
+    // buffer nothing has written stays as it is: the first touch of the pages falls to the render
+    // threads, not to the one thread setting up the frame.
     void resize(int width, int height, Pixel fill) {
-        const size_t count = static_cast<size_t>(width) * height;
-        pixels_.reset(static_cast<Pixel*>(std::calloc(count ? count : 1, sizeof(Pixel))));
-        if (!pixels_) throw std::bad_alloc();
-        width_ = width;
-        height_ = height;
         const Pixel zero{};
-        if (std::memcmp(&fill, &zero, sizeof(Pixel)) != 0) std::fill_n(pixels_.get(), count, fill);
+        const bool zero_fill = std::memcmp(&fill, &zero, sizeof(Pixel)) == 0;
+        const size_t count = static_cast<size_t>(width) * height;
+        if (!pixels_ || width != width_ || height != height_) {
+            pixels_.reset(static_cast<Pixel*>(std::calloc(count ? count : 1, sizeof(Pixel))));
+            if (!pixels_) throw std::bad_alloc();
+            width_ = width;
+            height_ = height;
+            all_zero_ = true;
+        }
+        if (zero_fill && all_zero_.load(std::memory_order_relaxed)) return;
+        std::fill_n(pixels_.get(), count, fill);
+        all_zero_ = zero_fill;
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     bool get(int x, int y, Pixel& out) const {
@@ -37,6 +45,8 @@ template <class Pixel> class PixelBuffer {
     bool put(int x, int y, const Pixel& value) {
         if (!inside(x, y)) return false;
         pixels_[static_cast<size_t>(y) * width_ + x] = value;
+        if (all_zero_.load(std::memory_order_relaxed))
+            all_zero_.store(false, std::memory_order_relaxed);
         return true;
     }
     // Row y's pixels, left to right; null outside the buffer.
@@ -52,6 +62,7 @@ template <class Pixel> class PixelBuffer {
     };
     int width_ = 0, height_ = 0;
     std::unique_ptr<Pixel[], Release> pixels_;
+    std::atomic<bool> all_zero_{true}; // render threads put pixels at once
 };
 
 // The kinds of buffer a FrameBuffer handle of the interface names.

@@ -36,29 +36,74 @@ int threads_for(int requested) {
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-void run_tiles(int width, int height, int tile_size, int threads,
+RenderThreads::RenderThreads(int threads) {
+    for (int i = 1; i < threads; ++i)
+        workers_.emplace_back([this, i] { wait_for_jobs(i); });
+}
+
+RenderThreads::~RenderThreads() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    job_ready_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+void RenderThreads::wait_for_jobs(int index) {
+    unsigned long seen = 0;
+    for (;;) {
+        const std::function<void(int)>* job;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            job_ready_.wait(hold, [&] { return stopping_ || jobs_started_ != seen; });
+            if (stopping_) return;
+            seen = jobs_started_;
+            job = job_;
+        }
+        (*job)(index);
+        std::lock_guard<std::mutex> hold(lock_);
+        if (--running_ == 0) job_done_.notify_one();
+    }
+}
+
+void RenderThreads::run(const std::function<void(int)>& job) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        job_ = &job;
+        running_ = static_cast<int>(workers_.size());
+        ++jobs_started_;
+    }
+    job_ready_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> hold(lock_);
+    job_done_.wait(hold, [&] { return running_ == 0; });
+}
+
+void run_tiles(int width, int height, int tile_size, RenderThreads& threads,
                const std::function<void(const Tile&, int)>& work,
                const std::function<void(int, int)>& progress) {
-    threads = std::max(threads, 1);
-    const std::vector<Tile> tiles = tiles_of(width, height, tile_size, threads);
+    const std::vector<Tile> tiles = tiles_of(width, height, tile_size, threads.count());
     const int total = static_cast<int>(tiles.size());
     std::atomic<int> next{0}, done{0};
-    auto worker = [&](int index) {
+    // The calling thread shows the progress between its own tiles; when it finds none left, the
+    // others are on their last, small ones.
+    threads.run([&](int index) {
         for (int t; (t = next.fetch_add(1, std::memory_order_relaxed)) < total;) {
             work(tiles[t], index);
             const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (index == 0 && progress && finished < total) progress(finished, total);
         }
-    };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i)
-        pool.emplace_back(worker, i);
-    // The calling thread is thread 0 and shows the progress between its own tiles; when it finds
-    // none left, the others are on their last, small ones.
-    worker(0);
-    for (std::thread& t : pool)
-        t.join();
+    });
     if (progress) progress(total, total);
+}
+
+void run_tiles(int width, int height, int tile_size, int threads,
+               const std::function<void(const Tile&, int)>& work,
+               const std::function<void(int, int)>& progress) {
+    RenderThreads pool(std::max(threads, 1));
+    run_tiles(width, height, tile_size, pool, work, progress);
 }
 
 } // namespace stand_in

@@ -1,7 +1,11 @@
 // Rendering a frame in tiles on N threads.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace stand_in {
 
@@ -9,9 +13,38 @@ struct Tile {
     int x0, y0, x1, y1; // [x0, x1) x [y0, y1)
 };
 
-// Calls work(tile, thread index) for every tile, on `threads` threads numbered from 0, the
-// calling thread being thread 0; tiles of tile_size pixels a side, the last few smaller.
-// progress(done, total) runs on the calling thread as tiles finish, (total, total) last.
+// The threads that render a session's frames, started once: the calling thread is thread 0 and
+// the others wait between frames.
+class RenderThreads {
+  public:
+    explicit RenderThreads(int threads);
+    ~RenderThreads();
+    RenderThreads(const RenderThreads&) = delete;
+    RenderThreads& operator=(const RenderThreads&) = delete;
+
+    int count() const { return static_cast<int>(workers_.size()) + 1; }
+    // Runs job(thread index) on every thread and returns when all have returned.
+    void run(const std::function<void(int)>& job);
+
+  private:
+    void wait_for_jobs(int index);
+
+    std::mutex lock_;
+    std::condition_variable job_ready_, job_done_;
+    const std::function<void(int)>* job_ = nullptr;
+    unsigned long jobs_started_ = 0;
+    int running_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Calls work(tile, thread index) for every tile, on every thread of `threads`; tiles of
+// tile_size pixels a side, the last few smaller. progress(done, total) runs on the calling
+// thread as tiles finish, (total, total) last.
+void run_tiles(int width, int height, int tile_size, RenderThreads& threads,
+               const std::function<void(const Tile&, int)>& work,
+               const std::function<void(int, int)>& progress = {});
+// The same on `threads` threads started for these tiles alone.
 void run_tiles(int width, int height, int tile_size, int threads,
                const std::function<void(const Tile&, int)>& work,
                const std::function<void(int, int)>& progress = {});

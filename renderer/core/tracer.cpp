@@ -1,9 +1,11 @@
 #include "tracer.h"
 
+#include <algorithm>
 #include <array>
 #include <embree3/rtcore.h>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace stand_in {
 
@@ -68,8 +70,10 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 
 } // namespace
 
-Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
-    device_->device = rtcNewDevice("threads=1");
+Tracer::Tracer(const std::vector<Mesh>& meshes, int threads)
+    : device_(std::make_unique<Device>()) {
+    const std::string configuration = "threads=" + std::to_string(std::max(1, threads));
+    device_->device = rtcNewDevice(configuration.c_str());
     if (!device_->device) throw std::runtime_error("cannot start the intersection library");
     device_->scene = rtcNewScene(device_->device);
     for (size_t id = 0; id < meshes.size(); ++id) {
@@ -96,7 +100,8 @@ Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Devic
         rtcAttachGeometryByID(device_->scene, geometry, static_cast<unsigned>(id));
         rtcReleaseGeometry(geometry);
     }
-    rtcSetSceneBuildQuality(device_->scene, RTC_BUILD_QUALITY_MEDIUM);
+    // The quicker build: the frames traced here are too small for a finer tree to pay.
+    rtcSetSceneBuildQuality(device_->scene, RTC_BUILD_QUALITY_LOW);
     rtcCommitScene(device_->scene);
 }
 

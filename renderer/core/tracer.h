@@ -23,8 +23,8 @@ struct Exclusion {
 
 class Tracer {
   public:
-    // Meshes already in the space rays are traced in.
-    explicit Tracer(const std::vector<Mesh>& meshes);
+    // Meshes already in the space rays are traced in, sorted into a tree on `threads` threads.
+    explicit Tracer(const std::vector<Mesh>& meshes, int threads = 1);
     ~Tracer();
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;

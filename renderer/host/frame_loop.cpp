@@ -77,7 +77,7 @@ void Session::render(int frame) {
     std::function<void(int, int)> progress;
     if (host.settings.progress) progress = progress_bar;
     run_tiles(
-        host.camera.x_resolution, host.camera.y_resolution, 16, host.threads,
+        host.camera.x_resolution, host.camera.y_resolution, 16, *host.render_threads,
         [&host](const Tile& tile, int thread) {
             set_current_thread_index(thread);
             RenderState tile_state;

@@ -18,6 +18,7 @@
 #include "random.h"
 #include "records.h"
 #include "scene.h"
+#include "tiles.h"
 #include "tracer.h"
 #include "stand_in.h"
 
@@ -129,6 +130,7 @@ struct Host {
     FrameBuffers buffers;
     int threads = 1;
     std::vector<ThreadSlot> thread_slots;
+    std::unique_ptr<RenderThreads> render_threads; // `threads` of them, for every frame
     ShaderInstance* environment = nullptr;
     std::vector<ShaderInstance*> lens, output;
     std::unique_ptr<PhotonMap> photon_map; // after a photon pass

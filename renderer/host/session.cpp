@@ -210,7 +210,7 @@ void build_objects(Host& host) {
         meshes.push_back(o->mesh);
         host.objects.push_back(std::move(o));
     }
-    host.tracer = std::make_unique<Tracer>(meshes);
+    host.tracer = std::make_unique<Tracer>(meshes, threads_for(host.scene.options.threads));
 }
 
 void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>& library_places) {
@@ -393,6 +393,7 @@ void prepare_threads(Host& host) {
     const OptionSettings& o = host.scene.options;
     host.threads = threads_for(o.threads);
     host.thread_slots.resize(host.threads);
+    host.render_threads = std::make_unique<RenderThreads>(host.threads);
     for (int i = 0; i < host.threads; ++i) {
         host.thread_slots[i].number = o.thread_number_offset + i;
 #if SHADER_INTERFACE_NEWER

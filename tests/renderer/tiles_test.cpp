@@ -59,3 +59,30 @@ TEST(Tiles, EveryPixelOnceTheLastTilesSmallerTheProgressOnTheCallingThread) {
         }
     }
 }
+
+// A session's threads render frame after frame: each frame every pixel once, on the same threads,
+// its results all in place when the frame returns.
+TEST(Tiles, TheSameThreadsRenderFrameAfterFrame) {
+    constexpr int width = 70, height = 45, threads = 6;
+    RenderThreads pool(threads);
+    EXPECT_EQ(pool.count(), threads);
+    std::vector<int> frame_of(width * height, 0);
+    std::mutex lock;
+    std::vector<std::thread::id> seen;
+    for (int frame = 1; frame <= 4; ++frame) {
+        run_tiles(width, height, 8, pool, [&](const Tile& tile, int thread) {
+            ASSERT_LT(thread, threads);
+            for (int y = tile.y0; y < tile.y1; ++y)
+                for (int x = tile.x0; x < tile.x1; ++x)
+                    frame_of[y * width + x] += frame; // plain ints: the frame's end publishes them
+            std::lock_guard<std::mutex> hold(lock);
+            if (std::find(seen.begin(), seen.end(), std::this_thread::get_id()) == seen.end())
+                seen.push_back(std::this_thread::get_id());
+        });
+        const int expected = frame * (frame + 1) / 2;
+        EXPECT_TRUE(std::all_of(frame_of.begin(), frame_of.end(),
+                                [&](int n) { return n == expected; }))
+            << "frame " << frame;
+    }
+    EXPECT_LE(seen.size(), static_cast<size_t>(threads)); // no thread started per frame
+}

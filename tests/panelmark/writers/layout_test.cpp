@@ -369,6 +369,54 @@ TEST(SgiLayout, SixteenBitVerbatimIsBigEndian) {
     EXPECT_EQ(tail(file, 512), (Bytes{0xFF, 0xFF, 0x03, 0x04, 0x01, 0x02}));
 }
 
+// The header's smallest and largest value, for verbatim files of both sizes: every value sits
+// in the middle of the range but one low and one high one, put in a channel and pixel of their
+// own (the last pixel of a row, the alpha plane), so that each place is looked at.
+TEST(SgiLayout, VerbatimExtremesCoverEveryPlaceAndValue) {
+    struct Extreme {
+        int x, row, channel; // channel 3: alpha
+        uint16_t value;
+    };
+    const struct {
+        bool wide;
+        int width, height;
+        Extreme low, high;
+    } cases[] = {
+        {false, 1, 1, {0, 0, 0, 3}, {0, 0, 3, 250}},
+        {false, 100, 3, {99, 2, 2, 0}, {63, 0, 1, 255}},
+        {false, 33, 2, {32, 1, 3, 7}, {31, 0, 2, 201}},
+        {true, 1, 1, {0, 0, 1, 0x0102}, {0, 0, 0, 0xFEFD}},
+        {true, 100, 3, {99, 2, 3, 0}, {35, 1, 2, 0xFFFF}},
+        {true, 70, 2, {64, 0, 0, 0x7FFE}, {69, 1, 3, 0x8003}},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        const size_t count = size_t(c.width) * c.height;
+        const uint16_t middle = c.wide ? 0x7FFF : 100;
+        std::vector<uint16_t> pixels(3 * count, middle), alpha(count, middle);
+        for (const Extreme& e : {c.low, c.high}) {
+            const size_t pixel = size_t(e.row) * c.width + e.x;
+            (e.channel == 3 ? alpha[pixel] : pixels[3 * pixel + e.channel]) = e.value;
+        }
+        const std::string path = folder.file("x.sgi");
+        if (c.wide) {
+            ASSERT_EQ(write_sgi16_image(path.c_str(), "", 1.0f, pixels.data(), 3, alpha.data(), 1,
+                                        c.width, c.height, 0, 0, 0),
+                      1);
+        } else {
+            const std::vector<uint8_t> pixels8(pixels.begin(), pixels.end()),
+                alpha8(alpha.begin(), alpha.end());
+            ASSERT_EQ(write_sgi_image(path.c_str(), "", 1.0f, pixels8.data(), 3, alpha8.data(), 1,
+                                      c.width, c.height, 0, 0, 0),
+                      1);
+        }
+        const Bytes file = read_file(path);
+        ASSERT_EQ(file.size(), 512 + 4 * count * (c.wide ? 2 : 1));
+        EXPECT_EQ(big32(file, 12), c.low.value) << c.wide << " " << c.width;
+        EXPECT_EQ(big32(file, 16), c.high.value) << c.wide << " " << c.width;
+    }
+}
+
 TEST(SgiLayout, NoRowsKeepsTheStartingExtremes) {
     ScratchFolder folder;
     ASSERT_EQ(write_sgi_image(folder.file("e.sgi").c_str(), "", 1.0f, nullptr, 3, nullptr, 1, 4, 0,

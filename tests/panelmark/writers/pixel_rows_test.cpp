@@ -54,4 +54,46 @@ TEST(PixelRows, SplitWidensEachChannelIntoItsRun) {
         }
 }
 
+TEST(PixelRows, SplitBytesPutsEachChannelInItsRun) {
+    for (size_t start : {0, 3, 7})
+        for (size_t pixels = 0; pixels <= 70; ++pixels) {
+            const std::vector<uint8_t> in = numbered(start + 3 * pixels);
+            std::vector<uint8_t> runs[3];
+            for (auto& run : runs)
+                run.assign(pixels + 1, 0xAB);
+            split_pixel_bytes(in.data() + start, pixels, runs[0].data(), runs[1].data(),
+                              runs[2].data());
+            for (size_t c = 0; c < 3; ++c) {
+                for (size_t i = 0; i < pixels; ++i)
+                    ASSERT_EQ(runs[c][i], in[start + 3 * i + c])
+                        << pixels << " pixels, pixel " << i << " channel " << c;
+                ASSERT_EQ(runs[c][pixels], 0xAB) << pixels << " channel " << c;
+            }
+        }
+}
+
+TEST(PixelRows, SplitWidePixelsStoresEachValueHighByteFirst) {
+    for (size_t start : {0, 1, 5})
+        for (size_t pixels = 0; pixels <= 40; ++pixels) {
+            std::vector<uint16_t> in(start + 3 * pixels);
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = uint16_t(i * 0x1F3D + 0x0102);
+            std::vector<uint8_t> runs[3];
+            for (auto& run : runs)
+                run.assign(2 * pixels + 1, 0xAB);
+            split_wide_pixels_big_endian(in.data() + start, pixels, runs[0].data(),
+                                         runs[1].data(), runs[2].data());
+            for (size_t c = 0; c < 3; ++c) {
+                for (size_t i = 0; i < pixels; ++i) {
+                    const uint16_t value = in[start + 3 * i + c];
+                    ASSERT_EQ(runs[c][2 * i], value >> 8)
+                        << pixels << " pixels, pixel " << i << " channel " << c;
+                    ASSERT_EQ(runs[c][2 * i + 1], value & 0xFF)
+                        << pixels << " pixels, pixel " << i << " channel " << c;
+                }
+                ASSERT_EQ(runs[c][2 * pixels], 0xAB) << pixels << " channel " << c;
+            }
+        }
+}
+
 } // namespace
