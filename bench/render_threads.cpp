@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -100,19 +101,22 @@ int main() {
     for (const std::vector<double>& t : times)
         medians.push_back(bench_table::median(t));
     print_rows(SCENE_NAME, "call", counts, medians, CALL_GOAL);
-    // The picture the command writes after the frame, on as many threads as the render.
+    // The picture the command writes after the frame, on the render's threads (started before).
     {
         stand_in::Session session;
         session.load(stand_in::load_scene_file(SCENE_FILE));
         session.init(1);
         session.render(1);
+        std::vector<std::unique_ptr<stand_in::RenderThreads>> threads;
         std::vector<std::function<void()>> writes;
-        for (int n : counts)
-            writes.push_back([&, n] {
+        for (int n : counts) {
+            threads.push_back(std::make_unique<stand_in::RenderThreads>(n));
+            writes.push_back([&, started = threads.back().get()] {
                 std::string error;
-                failed |=
-                    !stand_in::write_png(session.buffers().color, folder / "picture.png", error, n);
+                failed |= !stand_in::write_png(session.buffers().color, folder / "picture.png",
+                                               error, *started);
             });
+        }
         print_rows(SCENE_NAME, "picture", counts, bench_table::interleaved_medians(writes, 31),
                    "-");
         session.exit();

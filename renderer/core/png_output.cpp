@@ -121,9 +121,10 @@ class StripCompressor {
     std::vector<unsigned char> levels_, rows_;
 };
 
-// The file's rows in strips of about strip_bytes, taken in turn by up to `threads` threads: the
-// rows of a rendered picture differ in how long they take.
-std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, int threads) {
+// The file's rows in strips of about strip_bytes, taken in turn by the threads (on `started` or
+// on up to `threads` started here): the rows of a rendered picture differ in how long they take.
+std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, RenderThreads* started,
+                                     int threads) {
     const int height = colors.height();
     const size_t bytes = (1 + 4 * static_cast<size_t>(colors.width())) * height;
     const int count =
@@ -135,10 +136,15 @@ std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, int threa
     }
     std::atomic<int> next{0};
     auto work = [&] {
+        if (next.load(std::memory_order_relaxed) >= count) return;
         StripCompressor compressor(colors);
         for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
             compressor.compress(strips[i], i + 1 == count);
     };
+    if (started) {
+        started->run([&](int) { work(); });
+        return strips;
+    }
     // All started here: a thread that started others would first wait to be scheduled itself.
     std::vector<std::thread> helpers;
     for (int i = 1; i < std::clamp(threads, 1, count); ++i)
@@ -248,10 +254,8 @@ std::string failure(const std::filesystem::path& file, const char* what, int err
     return message;
 }
 
-} // namespace
-
-bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& file,
-               std::string& error, int threads) {
+bool write_picture(const PixelBuffer<Color>& colors, const std::filesystem::path& file,
+                   std::string& error, RenderThreads* started, int threads) {
     OutputFile out;
     errno = 0;
     if (!out.open(file.string())) {
@@ -262,7 +266,7 @@ bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& fi
     ChunkWriter chunks(out);
     bool encoded = width > 0 && height > 0;
     if (encoded) {
-        const std::vector<Strip> strips = compressed_strips(colors, threads);
+        const std::vector<Strip> strips = compressed_strips(colors, started, threads);
         for (const Strip& strip : strips)
             encoded = encoded && strip.compressed;
         if (encoded) write_file(chunks, width, height, strips);
@@ -279,6 +283,18 @@ bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& fi
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& file,
+               std::string& error, int threads) {
+    return write_picture(colors, file, error, nullptr, threads);
+}
+
+bool write_png(const PixelBuffer<Color>& colors, const std::filesystem::path& file,
+               std::string& error, RenderThreads& threads) {
+    return write_picture(colors, file, error, &threads, threads.count());
 }
 
 } // namespace stand_in

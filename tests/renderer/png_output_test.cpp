@@ -201,6 +201,11 @@ TEST(PngOutput, AnyFrameOnAnyNumberOfThreadsDecodesToItsPixels) {
             if (threads == 1) first = contents(file);
             EXPECT_EQ(contents(file), first) << name << " on " << threads << " threads";
         }
+        RenderThreads started(5);
+        std::string error;
+        ASSERT_TRUE(write_png(colors, folder.path / "started.png", error, started))
+            << name << ": " << error;
+        EXPECT_EQ(contents(folder.path / "started.png"), first) << name << " on started threads";
         int width = 0, height = 0;
         const std::vector<unsigned char> decoded =
             decoded_by_oiiotool(folder.path / "16.png", width, height);
