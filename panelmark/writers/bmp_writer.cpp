@@ -40,7 +40,9 @@ bool write_bmp(const WriterCall& call, const PictureSource<uint8_t>& source) {
     for (size_t from_bottom = 0; from_bottom < source.height; ++from_bottom) {
         uint8_t* out = blocks.room(row_length);
         if (out == nullptr) return false;
-        gather_row(source, source.height - 1 - from_bottom, out, 3, order_bgr, false);
+        const size_t from_top = source.height - 1 - from_bottom;
+        gather_row(source, from_top, out, 3, order_bgr, false,
+                   source.pixel_row_after(from_top, true));
         std::memset(out + 3 * source.width, 0, padding);
         blocks.put(row_length);
     }

@@ -25,6 +25,12 @@ template <class Value> struct PictureSource {
     const Value* pixel_row(size_t row_from_top) const {
         return pixels + buffer_row(row_from_top) * width * pixel_step;
     }
+    // The row a writer takes after `row_from_top`, going top first or bottom first; null after
+    // the last. For fetching it ahead.
+    const Value* pixel_row_after(size_t row_from_top, bool bottom_first) const {
+        if (bottom_first) return row_from_top > 0 ? pixel_row(row_from_top - 1) : nullptr;
+        return row_from_top + 1 < height ? pixel_row(row_from_top + 1) : nullptr;
+    }
     const Value* alpha_row(size_t row_from_top) const {
         return alpha + buffer_row(row_from_top) * width * alpha_step;
     }
@@ -36,9 +42,10 @@ template <class Value> struct PictureSource {
 
 // Copies row `row_from_top` into `out` as `out_step`-value pixels in the channel order `order`
 // (0 r, 1 g, 2 b for the three places), with the alpha value in place 3 when `with_alpha`.
+// `ahead`: the row gathered next, where the caller knows it (see pixel_rows.h).
 template <class Value, class Out>
 void gather_row(const PictureSource<Value>& source, size_t row_from_top, Out* out, size_t out_step,
-                const int (&order)[3], bool with_alpha) {
+                const int (&order)[3], bool with_alpha, const Value* ahead = nullptr) {
     const Value* in = source.pixel_row(row_from_top);
     const size_t step = source.pixel_step;
     auto offset_of = [&](int channel) {
@@ -53,7 +60,7 @@ void gather_row(const PictureSource<Value>& source, size_t row_from_top, Out* ou
                 return;
             }
             if (c0 == 2 && c2 == 0) {
-                reverse_pixel_channels(in, out, source.width);
+                reverse_pixel_channels(in, out, source.width, ahead);
                 return;
             }
         }

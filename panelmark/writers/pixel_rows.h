@@ -1,22 +1,28 @@
 // Whole rows of pixels reordered at once, for the writers' common cases: three-value pixels with
 // nothing between them. Each has a plain form and, where the processor has it, one that moves
 // sixteen bytes at a time; both give the same bytes.
+//
+// `ahead`, where given, is the row to be reordered next (as many bytes as this one): it is
+// fetched into the caches while this one is reordered, step for step. The processor's own
+// fetching ahead follows a row but not the jump to the next one, which for rows written bottom
+// first lies before it in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 // r, g, b pixels to b, g, r (and back): out[3i + c] = in[3i + 2 - c].
-void reverse_pixel_channels(const uint8_t* in, uint8_t* out, size_t pixels);
+void reverse_pixel_channels(const uint8_t* in, uint8_t* out, size_t pixels,
+                            const void* ahead = nullptr);
 
 // r, g, b pixels (channel c at in[3i + c]) to three runs of 16-bit values, one per channel.
 void split_pixel_channels(const uint8_t* in, size_t pixels, uint16_t* first, uint16_t* second,
-                          uint16_t* third);
+                          uint16_t* third, const void* ahead = nullptr);
 
 // The same into three runs of bytes.
 void split_pixel_bytes(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second,
-                       uint8_t* third);
+                       uint8_t* third, const void* ahead = nullptr);
 
 // 16-bit r, g, b pixels to three runs of big-endian 16-bit values, two bytes each.
 void split_wide_pixels_big_endian(const uint16_t* in, size_t pixels, uint8_t* first,
-                                  uint8_t* second, uint8_t* third);
+                                  uint8_t* second, uint8_t* third, const void* ahead = nullptr);

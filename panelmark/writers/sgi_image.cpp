@@ -1,9 +1,9 @@
 #include "sgi_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "byte_order.h"
@@ -79,63 +79,141 @@ bool record_row_extent(SgiImage& image, size_t length, int y, int z) {
     return true;
 }
 
-// The lowest and highest of `count` values, lowering `lowest` and raising `highest`. Value i
-// is held as load(i), a `Lane` whose order is the values' order, and read back by value_of.
-// Many lanes that do not wait on each other, then the lanes together: the same extremes as one
-// value after another, at the speed of the processor's wide registers.
-template <class Lane, class Load, class ValueOf>
-void extremes_of(size_t count, Load load, ValueOf value_of, uint16_t& lowest, uint16_t& highest) {
-    constexpr size_t lanes = 64 / sizeof(Lane);
-    Lane low[lanes], high[lanes];
-    std::fill(low, low + lanes, std::numeric_limits<Lane>::max());
-    std::fill(high, high + lanes, std::numeric_limits<Lane>::min());
+// The lowest and highest of a row's values, lowering `lowest` and raising `highest`: 64 bytes at a
+// time in two vectors of 32 bytes each (GCC's vector notation: two SSE2 registers apiece, or one
+// AVX2 register in the functions built for processors that have it), then the lanes together;
+// the same extremes as one value after another.
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef uint16_t Wide16 __attribute__((vector_size(32)));
+typedef int16_t SignedWide16 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void byte_extremes_in_lanes(const uint8_t* values, size_t count,
+                                                          uint16_t& lowest, uint16_t& highest) {
+    Bytes32 lows[2], highs[2];
+    for (int k = 0; k < 2; ++k) {
+        lows[k] = Bytes32{} + 0xFF;
+        highs[k] = Bytes32{};
+    }
     size_t i = 0;
-    for (; i + lanes <= count; i += lanes)
-        for (size_t j = 0; j < lanes; ++j) {
-            const Lane value = load(i + j);
-            low[j] = std::min(low[j], value);
-            high[j] = std::max(high[j], value);
+    for (; i + 64 <= count; i += 64)
+        for (int k = 0; k < 2; ++k) {
+            Bytes32 v;
+            std::memcpy(&v, values + i + 32 * k, sizeof v);
+            lows[k] = v < lows[k] ? v : lows[k];
+            highs[k] = v > highs[k] ? v : highs[k];
         }
+    const Bytes32 low_lanes = lows[0] < lows[1] ? lows[0] : lows[1];
+    const Bytes32 high_lanes = highs[0] > highs[1] ? highs[0] : highs[1];
+    uint8_t low = 0xFF, high = 0;
+    for (int lane = 0; lane < 32; ++lane) {
+        low = std::min<uint8_t>(low, low_lanes[lane]);
+        high = std::max<uint8_t>(high, high_lanes[lane]);
+    }
     for (; i < count; ++i) {
-        const Lane value = load(i);
-        low[0] = std::min(low[0], value);
-        high[0] = std::max(high[0], value);
+        low = std::min(low, values[i]);
+        high = std::max(high, values[i]);
     }
     if (count == 0) return;
-    lowest = std::min<uint16_t>(lowest, value_of(*std::min_element(low, low + lanes)));
-    highest = std::max<uint16_t>(highest, value_of(*std::max_element(high, high + lanes)));
+    lowest = std::min<uint16_t>(lowest, low);
+    highest = std::max<uint16_t>(highest, high);
 }
 
-// 16-bit values are compared as signed ones with the top bit turned over, which keeps their order
-// and which every processor compares in its wide registers.
-inline int16_t signed_order(uint16_t value) {
-    return static_cast<int16_t>(value ^ 0x8000);
+// 16-bit values under `mask`, in the machine's byte order or big-endian. They are compared as
+// signed values with the top bit turned over, which keeps their order and which the SSE2
+// registers compare directly.
+template <bool BigEndian>
+[[gnu::always_inline]] inline void wide_extremes_in_lanes(const uint8_t* values, size_t count,
+                                                          uint16_t mask, uint16_t& lowest,
+                                                          uint16_t& highest) {
+    constexpr bool swap = BigEndian && std::endian::native == std::endian::little;
+    auto value_at = [&](size_t i) {
+        uint16_t value;
+        std::memcpy(&value, values + 2 * i, sizeof value);
+        if constexpr (swap) value = __builtin_bswap16(value);
+        return static_cast<uint16_t>(value & mask);
+    };
+    SignedWide16 lows[2], highs[2];
+    for (int k = 0; k < 2; ++k) {
+        lows[k] = SignedWide16{} + 0x7FFF;
+        highs[k] = SignedWide16{} + static_cast<int16_t>(-0x8000);
+    }
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        for (int k = 0; k < 2; ++k) {
+            Wide16 v;
+            std::memcpy(&v, values + 2 * (i + 16 * k), sizeof v);
+            if constexpr (swap) v = (v << 8) | (v >> 8);
+            const SignedWide16 ordered = reinterpret_cast<SignedWide16>((v & mask) ^ 0x8000);
+            lows[k] = ordered < lows[k] ? ordered : lows[k];
+            highs[k] = ordered > highs[k] ? ordered : highs[k];
+        }
+    const SignedWide16 low_lanes = lows[0] < lows[1] ? lows[0] : lows[1];
+    const SignedWide16 high_lanes = highs[0] > highs[1] ? highs[0] : highs[1];
+    uint16_t low = 0xFFFF, high = 0;
+    for (int lane = 0; lane < 16; ++lane) {
+        low = std::min<uint16_t>(low, static_cast<uint16_t>(low_lanes[lane]) ^ 0x8000);
+        high = std::max<uint16_t>(high, static_cast<uint16_t>(high_lanes[lane]) ^ 0x8000);
+    }
+    for (; i < count; ++i) {
+        low = std::min(low, value_at(i));
+        high = std::max(high, value_at(i));
+    }
+    if (count == 0) return;
+    lowest = std::min(lowest, low);
+    highest = std::max(highest, high);
 }
-inline uint16_t value_of_signed(int16_t lane) {
-    return static_cast<uint16_t>(lane) ^ 0x8000;
+
+void byte_extremes_plain(const uint8_t* values, size_t count, uint16_t& lowest,
+                         uint16_t& highest) {
+    byte_extremes_in_lanes(values, count, lowest, highest);
+}
+[[gnu::target("avx2")]] void byte_extremes_avx2(const uint8_t* values, size_t count,
+                                                uint16_t& lowest, uint16_t& highest) {
+    byte_extremes_in_lanes(values, count, lowest, highest);
+}
+template <bool BigEndian>
+void wide_extremes_plain(const uint8_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                         uint16_t& highest) {
+    wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
+}
+template <bool BigEndian>
+[[gnu::target("avx2")]] void wide_extremes_avx2(const uint8_t* values, size_t count,
+                                                uint16_t mask, uint16_t& lowest,
+                                                uint16_t& highest) {
+    wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
+}
+
+const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+void byte_extremes(const uint8_t* values, size_t count, uint16_t& lowest, uint16_t& highest) {
+    if (has_avx2)
+        byte_extremes_avx2(values, count, lowest, highest);
+    else
+        byte_extremes_plain(values, count, lowest, highest);
+}
+
+template <bool BigEndian>
+void wide_extremes(const uint8_t* values, size_t count, uint16_t mask, uint16_t& lowest,
+                   uint16_t& highest) {
+    if (has_avx2)
+        wide_extremes_avx2<BigEndian>(values, count, mask, lowest, highest);
+    else
+        wide_extremes_plain<BigEndian>(values, count, mask, lowest, highest);
 }
 
 // The extremes of the values under `mask`.
 void row_extremes(const uint16_t* values, size_t count, uint16_t mask, uint16_t& lowest,
                   uint16_t& highest) {
-    extremes_of<int16_t>(
-        count, [&](size_t i) { return signed_order(values[i] & mask); }, value_of_signed, lowest,
-        highest);
+    wide_extremes<false>(reinterpret_cast<const uint8_t*>(values), count, mask, lowest, highest);
 }
 
 // The extremes of values as stored: bytes, or big-endian pairs of bytes.
 void stored_extremes(const uint8_t* stored, size_t count, int bytes, uint16_t& lowest,
                      uint16_t& highest) {
-    if (bytes == 1) {
-        extremes_of<uint8_t>(
-            count, [&](size_t i) { return stored[i]; },
-            [](uint8_t lane) { return static_cast<uint16_t>(lane); }, lowest, highest);
-        return;
-    }
-    extremes_of<int16_t>(
-        count,
-        [&](size_t i) { return signed_order(get_big16(stored + 2 * i)); },
-        value_of_signed, lowest, highest);
+    if (bytes == 1)
+        byte_extremes(stored, count, lowest, highest);
+    else
+        wide_extremes<true>(stored, count, 0xFFFF, lowest, highest);
 }
 
 void take_extremes(SgiImage& image, size_t count, uint16_t row_lowest, uint16_t row_highest) {
@@ -150,7 +228,7 @@ constexpr size_t pending_block_size = size_t(1) << 18;
 bool write_pending(SgiImage& image, SgiPendingRows& rows) {
     if (rows.size == 0) return true;
     const bool written =
-        seek_tracked(image, rows.offset) && write_tracked(image, rows.bytes.data(), rows.size);
+        seek_tracked(image, rows.offset) && write_tracked(image, rows.bytes.get(), rows.size);
     rows.size = 0;
     return written;
 }
@@ -172,11 +250,11 @@ SgiPendingRows& pending_of(SgiImage& image, int z) {
 uint8_t* pending_room(SgiImage& image, int z, uint64_t offset, size_t length) {
     SgiPendingRows& rows = pending_of(image, z);
     if (rows.size != 0 &&
-        (rows.offset + rows.size != offset || rows.size + length > rows.bytes.size()) &&
+        (rows.offset + rows.size != offset || rows.size + length > rows.capacity) &&
         !write_pending(image, rows))
         return nullptr;
     if (rows.size == 0) rows.offset = offset;
-    return rows.bytes.data() + rows.size;
+    return rows.bytes.get() + rows.size;
 }
 
 void pending_put(SgiImage& image, int z, size_t length) {
@@ -194,8 +272,10 @@ void make_pending(SgiImage& image) {
     const size_t capacity =
         std::max(longest, size_t(std::min<uint64_t>(per_block, pending_block_size)));
     image.pending.resize(blocks);
-    for (SgiPendingRows& rows : image.pending)
-        rows.bytes.resize(capacity);
+    for (SgiPendingRows& rows : image.pending) {
+        rows.bytes.reset(new uint8_t[capacity]);
+        rows.capacity = capacity;
+    }
 }
 
 } // namespace
@@ -368,7 +448,7 @@ int put_stored_row(SgiImage* image, int z) {
     const size_t count = image->x_size;
     SgiPendingRows& rows = pending_of(*image, z);
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
-    stored_extremes(rows.bytes.data() + rows.size, count, bytes, row_lowest, row_highest);
+    stored_extremes(rows.bytes.get() + rows.size, count, bytes, row_lowest, row_highest);
     take_extremes(*image, count, row_lowest, row_highest);
     rows.size += count * size_t(bytes);
     return static_cast<int>(count);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "output_file.h"
@@ -30,7 +31,8 @@ inline int sgi_bytes(uint16_t type) {
 struct SgiPendingRows {
     uint64_t offset = 0;
     size_t size = 0;
-    std::vector<uint8_t> bytes; // its capacity, fixed when the image is opened
+    std::unique_ptr<uint8_t[]> bytes; // left as the allocator gives it: every byte is put first
+    size_t capacity = 0;              // fixed when the image is opened
 };
 
 struct SgiImage {

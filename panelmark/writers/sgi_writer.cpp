@@ -37,14 +37,15 @@ void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* con
     constexpr size_t bytes = sizeof(Value);
     const Value* in = source.pixel_row(from_top);
     if (source.pixel_step == 3) {
+        const Value* ahead = source.pixel_row_after(from_top, true);
         uint8_t* const r = planes[0];
         uint8_t* const b = planes[2];
         uint8_t* const first = source.swap ? b : r;
         uint8_t* const third = source.swap ? r : b;
         if constexpr (std::is_same_v<Value, uint8_t>)
-            split_pixel_bytes(in, source.width, first, planes[1], third);
+            split_pixel_bytes(in, source.width, first, planes[1], third, ahead);
         else
-            split_wide_pixels_big_endian(in, source.width, first, planes[1], third);
+            split_wide_pixels_big_endian(in, source.width, first, planes[1], third, ahead);
     } else {
         for (size_t x = 0; x < source.width; ++x) {
             const Value* p = in + x * source.pixel_step;
@@ -84,7 +85,7 @@ bool write_run_length_rows(SgiImage* image, const PictureSource<Value>& source, 
         if constexpr (std::is_same_v<Value, uint8_t>) {
             if (source.pixel_step == 3) {
                 split_pixel_channels(in, source.width, runs[source.red()], runs[1],
-                                     runs[source.blue()]);
+                                     runs[source.blue()], source.pixel_row_after(from_top, true));
                 split = true;
             }
         }

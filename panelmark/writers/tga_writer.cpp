@@ -81,12 +81,13 @@ bool write_tga(const WriterCall& call, const PictureSource<uint8_t>& source) {
         const size_t from_top = source.height - 1 - from_bottom;
         uint8_t* out = blocks.room(compress ? encoded_size : row_size);
         if (out == nullptr) return false;
+        const uint8_t* ahead = source.pixel_row_after(from_top, true);
         if (!compress) {
-            gather_row(source, from_top, out, n, order_bgr, with_alpha);
+            gather_row(source, from_top, out, n, order_bgr, with_alpha, ahead);
             blocks.put(row_size);
             continue;
         }
-        gather_row(source, from_top, row.data(), n, order_bgr, with_alpha);
+        gather_row(source, from_top, row.data(), n, order_bgr, with_alpha, ahead);
         uint8_t* end = with_alpha ? tga_row_runs<4>(out, row.data(), source.width)
                                   : tga_row_runs<3>(out, row.data(), source.width);
         blocks.put(size_t(end - out));
