@@ -2,6 +2,7 @@
 // tests may read of it.
 #include <algorithm>
 #include <dlfcn.h>
+#include <future>
 #include <map>
 
 #include "loading.h"
@@ -179,8 +180,9 @@ void place_lights(Host& host) {
     }
 }
 
-// The objects' meshes in internal space, and the first object each material and volume serves.
-void build_objects(Host& host) {
+// The objects' meshes in internal space, and the first object each material and volume serves;
+// their intersection tree is built on other threads while the rest of the scene loads.
+std::future<std::unique_ptr<Tracer>> build_objects(Host& host) {
     std::vector<Mesh> meshes;
     for (const ObjectSettings& settings : host.scene.objects) {
         auto o = std::make_unique<Object>();
@@ -210,7 +212,10 @@ void build_objects(Host& host) {
         meshes.push_back(o->mesh);
         host.objects.push_back(std::move(o));
     }
-    host.tracer = std::make_unique<Tracer>(meshes, threads_for(host.scene.options.threads));
+    const int threads = threads_for(host.scene.options.threads);
+    return std::async(std::launch::async, [meshes = std::move(meshes), threads] {
+        return std::make_unique<Tracer>(meshes, threads);
+    });
 }
 
 void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>& library_places) {
@@ -431,7 +436,7 @@ void Session::load(const Scene& scene) {
     load_textures(host);
     place_camera(host);
     place_lights(host);
-    build_objects(host);
+    std::future<std::unique_ptr<Tracer>> tracer = build_objects(host);
     fill_parameter_blocks(host, library_places);
     copy_shared_instances(host);
     check_texture_spaces(host);
@@ -440,6 +445,7 @@ void Session::load(const Scene& scene) {
     prepare_threads(host);
     assign_roles(host);
     seed_shared_random(host.scene.options.seed);
+    host.tracer = tracer.get();
 }
 
 FrameBuffers& Session::buffers() {

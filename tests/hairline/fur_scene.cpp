@@ -6,7 +6,7 @@
 
 namespace fur_scene {
 
-std::filesystem::path write_fur_folder(const std::string& name, int rings, int ring_hairs) {
+FurFolder write_fur_folder(const std::string& name, int rings, int ring_hairs) {
     // One folder per process: test programs of several builds may run at once.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
@@ -29,7 +29,7 @@ std::filesystem::path write_fur_folder(const std::string& name, int rings, int r
             }
         }
     }
-    return folder;
+    return FurFolder(folder);
 }
 
 std::string ball_scene(const std::filesystem::path& folder, const std::string& extra_fur,

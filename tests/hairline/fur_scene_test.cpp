@@ -38,7 +38,8 @@ bool same_bits(const Color& a, const Color& b) {
 
 TEST(FurScene, RendersTheSameOnOneThreadAndOnEight) {
     print_messages(false);
-    const std::string text = fur_scene::ball_scene(fur_scene::write_fur_folder("fur_threads", 24, 48));
+    const fur_scene::FurFolder folder = fur_scene::write_fur_folder("fur_threads", 24, 48);
+    const std::string text = fur_scene::ball_scene(folder.path);
     const std::vector<Color> one = render_ball(text, 1);
     const std::vector<Color> eight = render_ball(text, 8);
     ASSERT_EQ(one.size(), eight.size());
@@ -50,9 +51,9 @@ TEST(FurScene, RendersTheSameOnOneThreadAndOnEight) {
 
 TEST(FurScene, DrawsHairsAroundTheBall) {
     print_messages(false);
-    const auto folder = fur_scene::write_fur_folder("fur_drawn", 24, 48);
-    const std::vector<Color> furry = render_ball(fur_scene::ball_scene(folder), 2);
-    const std::vector<Color> bare = render_ball(fur_scene::ball_scene(folder, "", false), 2);
+    const fur_scene::FurFolder folder = fur_scene::write_fur_folder("fur_drawn", 24, 48);
+    const std::vector<Color> furry = render_ball(fur_scene::ball_scene(folder.path), 2);
+    const std::vector<Color> bare = render_ball(fur_scene::ball_scene(folder.path, "", false), 2);
     ASSERT_EQ(furry.size(), bare.size());
     int differing = 0;
     for (size_t k = 0; k < furry.size(); ++k)
