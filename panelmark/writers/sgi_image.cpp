@@ -163,8 +163,7 @@ template <bool BigEndian>
     highest = std::max(highest, high);
 }
 
-void byte_extremes_plain(const uint8_t* values, size_t count, uint16_t& lowest,
-                         uint16_t& highest) {
+void byte_extremes_plain(const uint8_t* values, size_t count, uint16_t& lowest, uint16_t& highest) {
     byte_extremes_in_lanes(values, count, lowest, highest);
 }
 [[gnu::target("avx2")]] void byte_extremes_avx2(const uint8_t* values, size_t count,
@@ -177,9 +176,8 @@ void wide_extremes_plain(const uint8_t* values, size_t count, uint16_t mask, uin
     wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
 }
 template <bool BigEndian>
-[[gnu::target("avx2")]] void wide_extremes_avx2(const uint8_t* values, size_t count,
-                                                uint16_t mask, uint16_t& lowest,
-                                                uint16_t& highest) {
+[[gnu::target("avx2")]] void wide_extremes_avx2(const uint8_t* values, size_t count, uint16_t mask,
+                                                uint16_t& lowest, uint16_t& highest) {
     wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
 }
 

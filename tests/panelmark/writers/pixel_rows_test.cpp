@@ -81,8 +81,8 @@ TEST(PixelRows, SplitWidePixelsStoresEachValueHighByteFirst) {
             std::vector<uint8_t> runs[3];
             for (auto& run : runs)
                 run.assign(2 * pixels + 1, 0xAB);
-            split_wide_pixels_big_endian(in.data() + start, pixels, runs[0].data(),
-                                         runs[1].data(), runs[2].data());
+            split_wide_pixels_big_endian(in.data() + start, pixels, runs[0].data(), runs[1].data(),
+                                         runs[2].data());
             for (size_t c = 0; c < 3; ++c) {
                 for (size_t i = 0; i < pixels; ++i) {
                     const uint16_t value = in[start + 3 * i + c];
