@@ -435,7 +435,11 @@ uint8_t* stored_row(SgiImage* image, int y, int z) {
     uint8_t* out = img_seek(image, y, z) < 0
                        ? nullptr
                        : pending_room(*image, z, image->row_offset, size_t(image->x_size) * bytes);
-    if (out == nullptr) say("putrow: error on write of row\n");
+    if (out == nullptr) {
+        say("putrow: error on write of row\n");
+        return nullptr;
+    }
+    pending_of(*image, z).row_open = true;
     return out;
 }
 
@@ -445,6 +449,8 @@ int put_stored_row(SgiImage* image, int z) {
     const int bytes = sgi_bytes(image->type);
     const size_t count = image->x_size;
     SgiPendingRows& rows = pending_of(*image, z);
+    if (!rows.row_open) return -1;
+    rows.row_open = false;
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
     stored_extremes(rows.bytes.get() + rows.size, count, bytes, row_lowest, row_highest);
     take_extremes(*image, count, row_lowest, row_highest);

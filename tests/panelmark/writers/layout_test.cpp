@@ -439,6 +439,28 @@ TEST(SgiLayout, VerbatimExtremesCoverEveryPlaceAndValue) {
     }
 }
 
+// The library's stored rows, without a front end: each is taken once, where it was given room.
+TEST(SgiLayout, StoredRowsAreTakenOnlyWhereRoomWasGiven) {
+    ScratchFolder folder;
+    SgiImage* image = iopen(folder.file("s.sgi").c_str(), "w", sgi_type(false, 2), 3, 2, 1, 3);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(put_stored_row(image, 0), -1);
+    for (int z = 0; z < 3; ++z) {
+        uint8_t* row = stored_row(image, 0, z);
+        ASSERT_NE(row, nullptr);
+        const uint8_t values[4] = {uint8_t(z), uint8_t(0x10 + z), 0x80, uint8_t(0x20 + z)};
+        std::memcpy(row, values, sizeof values);
+        EXPECT_EQ(put_stored_row(image, z), 2) << z;
+        EXPECT_EQ(put_stored_row(image, z), -1) << z;
+    }
+    ASSERT_EQ(iclose(image), 0);
+    const Bytes file = read_file(folder.file("s.sgi"));
+    EXPECT_EQ(big32(file, 12), 0x0010u);
+    EXPECT_EQ(big32(file, 16), 0x8022u);
+    EXPECT_EQ(tail(file, 512),
+              (Bytes{0, 0x10, 0x80, 0x20, 1, 0x11, 0x80, 0x21, 2, 0x12, 0x80, 0x22}));
+}
+
 TEST(SgiLayout, NoRowsKeepsTheStartingExtremes) {
     ScratchFolder folder;
     ASSERT_EQ(write_sgi_image(folder.file("e.sgi").c_str(), "", 1.0f, nullptr, 3, nullptr, 1, 4, 0,
