@@ -138,6 +138,43 @@ TEST(WriterFaults, FullDiskKeepsThePreviousFile) {
     }
 }
 
+// Uncompressed frames of several write blocks, the disk full after the first blocks: the write
+// that fails is one in the middle of the rows, and still nothing is left of the file.
+TEST(WriterFaults, FullDiskInTheMiddleOfALargeFrame) {
+    const Picture picture = test_picture(600, 600, false);
+    const Picture wide_picture = test_picture(600, 600, true);
+    const PixelBuffers buffers = writer_buffers(picture, false, false);
+    const PixelBuffers wide_buffers = writer_buffers(wide_picture, false, false);
+    for (const FaultCase& c : fault_cases) {
+        if (c.writer == write_jpeg_image) continue; // its size is not the frame's
+        for (const bool alpha : {false, true}) {
+            ScratchFolder folder;
+            const std::string target = folder.file(std::string("old") + c.extension);
+            write_file(target, previous_content);
+            const void* pixels = c.wide ? (const void*)wide_buffers.pixels16.data()
+                                        : (const void*)buffers.pixels8.data();
+            const void* alpha_values = !alpha   ? nullptr
+                                       : c.wide ? (const void*)wide_buffers.alpha16.data()
+                                                : (const void*)buffers.alpha8.data();
+            const ChildOutcome outcome = in_child(
+                [&] {
+                    return c.writer(target.c_str(), "", 1.0f, pixels, 3, alpha_values, 1, 600, 600,
+                                    0, 0, 0);
+                },
+                [] {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{400000, 400000};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                });
+            EXPECT_EQ(outcome.result, 0) << c.name << (alpha ? ", alpha" : "");
+            expect_message(c, c.full_disk, outcome.errors);
+            EXPECT_EQ(read_file(target), previous_content) << c.name;
+            EXPECT_EQ(folder.names(), std::vector<std::string>{std::string("old") + c.extension})
+                << c.name;
+        }
+    }
+}
+
 // The file-size signal at its default would end the process in the middle of the file; a handler
 // of the program's own still gets it. The child adds to the writer's result what it found.
 constexpr int signal_not_restored = 10;
