@@ -1,6 +1,7 @@
 // The stand-in renderer on 1, 2, 4, 8 and all threads, on one of the project's own scenes
 // (Puddles, the shape textures, the furry ball; one program per scene): the whole render command as a
-// process, and the render call alone in this process (scene loaded and inits run beforehand).
+// process, the render call alone in this process (scene loaded and inits run beforehand), and
+// the PNG picture of the frame written.
 // Interleaved rounds, medians; one row of the bench table per measure and thread count, its
 // ratio the speed-up over one thread.
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bench_table.h"
+#include "png_output.h"
 #include "stand_in.h"
 
 extern char** environ;
@@ -98,7 +101,28 @@ int main() {
     for (const std::vector<double>& t : times)
         medians.push_back(bench_table::median(t));
     print_rows(SCENE_NAME, "call", counts, medians, CALL_GOAL);
+    // The picture the command writes after the frame, on the render's threads (started before).
+    {
+        stand_in::Session session;
+        session.load(stand_in::load_scene_file(SCENE_FILE));
+        session.init(1);
+        session.render(1);
+        std::vector<std::unique_ptr<stand_in::RenderThreads>> threads;
+        std::vector<std::function<void()>> writes;
+        for (int n : counts) {
+            threads.push_back(std::make_unique<stand_in::RenderThreads>(n));
+            writes.push_back([&, started = threads.back().get()] {
+                std::string error;
+                failed |= !stand_in::write_png(session.buffers().color, folder / "picture.png",
+                                               error, *started);
+            });
+        }
+        print_rows(SCENE_NAME, "picture", counts, bench_table::interleaved_medians(writes, 31),
+                   "-");
+        session.exit();
+    }
     std::filesystem::remove_all(folder);
-    if (failed) std::fprintf(stderr, "render_threads_bench: the render command failed\n");
+    if (failed)
+        std::fprintf(stderr, "render_threads_bench: the render command or the picture failed\n");
     return failed ? 1 : 0;
 }

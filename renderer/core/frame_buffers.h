@@ -49,6 +49,10 @@ template <class Pixel> class PixelBuffer {
             all_zero_.store(false, std::memory_order_relaxed);
         return true;
     }
+    // Row y's pixels, left to right; null outside the buffer.
+    const Pixel* row(int y) const {
+        return y >= 0 && y < height_ ? pixels_.get() + static_cast<size_t>(y) * width_ : nullptr;
+    }
     int width() const { return width_; }
     int height() const { return height_; }
 

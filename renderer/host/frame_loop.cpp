@@ -133,7 +133,8 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
         const std::filesystem::path file = current_host()->settings.output_folder /
                                            (scene.name + "." + std::to_string(frame) + ".png");
         std::string error;
-        if (!write_png(current_host()->buffers.color, file, error)) {
+        if (!write_png(current_host()->buffers.color, file, error,
+                       *current_host()->render_threads)) {
             std::fprintf(stderr, "render: %s\n", error.c_str());
             status = 1;
             picture_failed = true;
