@@ -61,6 +61,11 @@ struct Builder {
     // and row as well as its (u, v).
     template <class Surface> void indexed_grid(int nu, int nv, Surface surface) {
         const unsigned first = static_cast<unsigned>(mesh.positions.size());
+        const size_t vertices = first + size_t(nu + 1) * (nv + 1);
+        for (std::vector<Vector3>* v :
+             {&mesh.positions, &mesh.normals, &mesh.spaces[0], &mesh.spaces[1]})
+            v->reserve(vertices);
+        mesh.triangles.reserve(mesh.triangles.size() + size_t(2) * nu * nv);
         for (int j = 0; j <= nv; ++j)
             for (int i = 0; i <= nu; ++i) {
                 const float u = float(i) / nu, v = float(j) / nv;
