@@ -3,6 +3,8 @@
 // the calling thread, rising to (total, total) once.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -85,4 +87,21 @@ TEST(Tiles, TheSameThreadsRenderFrameAfterFrame) {
             << "frame " << frame;
     }
     EXPECT_LE(seen.size(), static_cast<size_t>(threads)); // no thread started per frame
+}
+
+// A failure on the calling thread reaches the caller once the other threads are done with the job,
+// and the threads take the next job.
+TEST(Tiles, AFailureOnTheCallingThreadWaitsForTheOthers) {
+    RenderThreads pool(4);
+    std::atomic<int> finished{0};
+    EXPECT_THROW(pool.run([&](int index) {
+        if (index == 0) throw std::runtime_error("stopped");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++finished;
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 3);
+    std::atomic<int> ran{0};
+    pool.run([&](int) { ++ran; });
+    EXPECT_EQ(ran.load(), 4);
 }
