@@ -70,8 +70,7 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 
 } // namespace
 
-Tracer::Tracer(const std::vector<Mesh>& meshes, int threads)
-    : device_(std::make_unique<Device>()) {
+Tracer::Tracer(const std::vector<Mesh>& meshes, int threads) : device_(std::make_unique<Device>()) {
     const std::string configuration = "threads=" + std::to_string(std::max(1, threads));
     device_->device = rtcNewDevice(configuration.c_str());
     if (!device_->device) throw std::runtime_error("cannot start the intersection library");

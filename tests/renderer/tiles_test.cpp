@@ -56,8 +56,7 @@ TEST(Tiles, EveryPixelOnceTheLastTilesSmallerTheProgressOnTheCallingThread) {
         // Full tiles first, the last ones a quarter of a full tile (or less at the edges).
         if (c.width * c.height > 4 * c.threads * c.tile_size * c.tile_size) {
             EXPECT_EQ(*std::max_element(areas.begin(), areas.end()), c.tile_size * c.tile_size);
-            EXPECT_LE(*std::min_element(areas.begin(), areas.end()),
-                      c.tile_size * c.tile_size / 4);
+            EXPECT_LE(*std::min_element(areas.begin(), areas.end()), c.tile_size * c.tile_size / 4);
         }
     }
 }
@@ -82,8 +81,8 @@ TEST(Tiles, TheSameThreadsRenderFrameAfterFrame) {
                 seen.push_back(std::this_thread::get_id());
         });
         const int expected = frame * (frame + 1) / 2;
-        EXPECT_TRUE(std::all_of(frame_of.begin(), frame_of.end(),
-                                [&](int n) { return n == expected; }))
+        EXPECT_TRUE(
+            std::all_of(frame_of.begin(), frame_of.end(), [&](int n) { return n == expected; }))
             << "frame " << frame;
     }
     EXPECT_LE(seen.size(), static_cast<size_t>(threads)); // no thread started per frame
