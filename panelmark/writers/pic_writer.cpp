@@ -124,6 +124,10 @@ template <size_t N> class MixedEncoder {
 
 bool pic_write_rows(OutputFile& file, const PictureSource<uint8_t>& source, bool compress) {
     const size_t width = source.width;
+    // Uncompressed colour rows, top first, as the caller's buffer holds them: written from it
+    // in one piece, which the stream passes on without copying.
+    if (!compress && source.alpha == nullptr && source.rows_packed() && !source.flip)
+        return file.write(source.pixels, width * 3 * source.height);
     std::vector<uint8_t> colour(width * 3), alpha(source.alpha ? width : 0);
     std::vector<uint8_t> encoded(width * 4 + 4);
     for (size_t row = 0; row < source.height; ++row) {

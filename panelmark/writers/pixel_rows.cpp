@@ -69,9 +69,9 @@ template <class Source> SplitMasks split_masks(Source source) {
 // Sixteen bytes of one channel out of 48 bytes of pixels.
 [[gnu::target("ssse3")]] inline __m128i gather_channel(const __m128i (&blocks)[3],
                                                        const __m128i (&masks)[3]) {
-    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blocks[0], masks[0]),
-                                     _mm_shuffle_epi8(blocks[1], masks[1])),
-                        _mm_shuffle_epi8(blocks[2], masks[2]));
+    return _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(blocks[0], masks[0]), _mm_shuffle_epi8(blocks[1], masks[1])),
+        _mm_shuffle_epi8(blocks[2], masks[2]));
 }
 
 [[gnu::target("ssse3")]] inline void load_blocks(const void* in, __m128i (&blocks)[3]) {
@@ -82,8 +82,7 @@ template <class Source> SplitMasks split_masks(Source source) {
 
 // Byte k of channel c lies at 3k + c.
 const SplitMasks& byte_masks() {
-    static const SplitMasks made =
-        split_masks([](int channel, int k) { return 3 * k + channel; });
+    static const SplitMasks made = split_masks([](int channel, int k) { return 3 * k + channel; });
     return made;
 }
 

@@ -163,8 +163,7 @@ template <bool BigEndian>
     highest = std::max(highest, high);
 }
 
-void byte_extremes_plain(const uint8_t* values, size_t count, uint16_t& lowest,
-                         uint16_t& highest) {
+void byte_extremes_plain(const uint8_t* values, size_t count, uint16_t& lowest, uint16_t& highest) {
     byte_extremes_in_lanes(values, count, lowest, highest);
 }
 [[gnu::target("avx2")]] void byte_extremes_avx2(const uint8_t* values, size_t count,
@@ -177,9 +176,8 @@ void wide_extremes_plain(const uint8_t* values, size_t count, uint16_t mask, uin
     wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
 }
 template <bool BigEndian>
-[[gnu::target("avx2")]] void wide_extremes_avx2(const uint8_t* values, size_t count,
-                                                uint16_t mask, uint16_t& lowest,
-                                                uint16_t& highest) {
+[[gnu::target("avx2")]] void wide_extremes_avx2(const uint8_t* values, size_t count, uint16_t mask,
+                                                uint16_t& lowest, uint16_t& highest) {
     wide_extremes_in_lanes<BigEndian>(values, count, mask, lowest, highest);
 }
 
@@ -437,7 +435,11 @@ uint8_t* stored_row(SgiImage* image, int y, int z) {
     uint8_t* out = img_seek(image, y, z) < 0
                        ? nullptr
                        : pending_room(*image, z, image->row_offset, size_t(image->x_size) * bytes);
-    if (out == nullptr) say("putrow: error on write of row\n");
+    if (out == nullptr) {
+        say("putrow: error on write of row\n");
+        return nullptr;
+    }
+    pending_of(*image, z).row_open = true;
     return out;
 }
 
@@ -447,6 +449,8 @@ int put_stored_row(SgiImage* image, int z) {
     const int bytes = sgi_bytes(image->type);
     const size_t count = image->x_size;
     SgiPendingRows& rows = pending_of(*image, z);
+    if (!rows.row_open) return -1;
+    rows.row_open = false;
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
     stored_extremes(rows.bytes.get() + rows.size, count, bytes, row_lowest, row_highest);
     take_extremes(*image, count, row_lowest, row_highest);

@@ -33,6 +33,7 @@ struct SgiPendingRows {
     size_t size = 0;
     std::unique_ptr<uint8_t[]> bytes; // left as the allocator gives it: every byte is put first
     size_t capacity = 0;              // fixed when the image is opened
+    bool row_open = false;            // stored_row gave room that put_stored_row has not taken
 };
 
 struct SgiImage {
@@ -69,7 +70,8 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z);
 // For verbatim images, the row as stored, put in place by the caller: where channel z of row y
 // is stored (x_size values of sgi_bytes each, 2-byte values big-endian), in the block it is
 // written from; null when the block could not be written out first. Rows of different channels
-// may be open together; put_stored_row(image, z) then takes what was put there as the row.
+// may be open together; put_stored_row(image, z) then takes what was put there as the row, and
+// refuses (-1) a channel without an open row. Failures are reported as putrow's.
 uint8_t* stored_row(SgiImage* image, int y, int z);
 int put_stored_row(SgiImage* image, int z);
 // Where channel z of row y goes: the next row put is placed there.

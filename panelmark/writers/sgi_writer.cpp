@@ -108,8 +108,8 @@ bool write_sgi(const WriterCall& call, const PictureSource<Value>& source) {
     const bool run_length = call.option != 0;
     // Taken before the file is opened, so that memory running out leaves nothing to undo.
     std::vector<uint16_t> row(run_length ? source.width * channels : 0);
-    SgiImage* image = iopen(call.path, "w", sgi_type(run_length, Bytes), 3, call.width,
-                            call.height, channels);
+    SgiImage* image =
+        iopen(call.path, "w", sgi_type(run_length, Bytes), 3, call.width, call.height, channels);
     if (image == nullptr) return false;
     const bool written = run_length ? write_run_length_rows(image, source, channels, row)
                                     : write_verbatim_rows(image, source, channels);

@@ -173,6 +173,28 @@ TEST(PicLayout, UncompressedRowsTopFirst) {
 
 // ---- TGA -------------------------------------------------------------------------------------
 
+// Colour rows alone: the body is the buffer's rows from the top, whichever way they lie in it.
+TEST(PicLayout, UncompressedColourRowsAreTheBufferRowsTopFirst) {
+    ScratchFolder folder;
+    constexpr int width = 5, height = 3;
+    std::vector<uint8_t> pixels(3 * width * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(7 * i + 1);
+    for (int flip : {0, 1}) {
+        const std::string path = folder.file("c" + std::to_string(flip) + ".pic");
+        ASSERT_EQ(write_pic_image(path.c_str(), "", 1.0f, pixels.data(), 3, nullptr, 1, width,
+                                  height, 0, flip, 0),
+                  1);
+        Bytes expected;
+        for (int row = 0; row < height; ++row) {
+            const int in_buffer = flip ? height - 1 - row : row;
+            const auto first = pixels.begin() + 3 * width * in_buffer;
+            expected.insert(expected.end(), first, first + 3 * width);
+        }
+        EXPECT_EQ(tail(read_file(path), 108), expected) << flip;
+    }
+}
+
 TEST(TgaLayout, Header) {
     ScratchFolder folder;
     const std::vector<uint8_t> pixels(300 * 3, 0), alpha(300, 0);
@@ -415,6 +437,28 @@ TEST(SgiLayout, VerbatimExtremesCoverEveryPlaceAndValue) {
         EXPECT_EQ(big32(file, 12), c.low.value) << c.wide << " " << c.width;
         EXPECT_EQ(big32(file, 16), c.high.value) << c.wide << " " << c.width;
     }
+}
+
+// The library's stored rows, without a front end: each is taken once, where it was given room.
+TEST(SgiLayout, StoredRowsAreTakenOnlyWhereRoomWasGiven) {
+    ScratchFolder folder;
+    SgiImage* image = iopen(folder.file("s.sgi").c_str(), "w", sgi_type(false, 2), 3, 2, 1, 3);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(put_stored_row(image, 0), -1);
+    for (int z = 0; z < 3; ++z) {
+        uint8_t* row = stored_row(image, 0, z);
+        ASSERT_NE(row, nullptr);
+        const uint8_t values[4] = {uint8_t(z), uint8_t(0x10 + z), 0x80, uint8_t(0x20 + z)};
+        std::memcpy(row, values, sizeof values);
+        EXPECT_EQ(put_stored_row(image, z), 2) << z;
+        EXPECT_EQ(put_stored_row(image, z), -1) << z;
+    }
+    ASSERT_EQ(iclose(image), 0);
+    const Bytes file = read_file(folder.file("s.sgi"));
+    EXPECT_EQ(big32(file, 12), 0x0010u);
+    EXPECT_EQ(big32(file, 16), 0x8022u);
+    EXPECT_EQ(tail(file, 512),
+              (Bytes{0, 0x10, 0x80, 0x20, 1, 0x11, 0x80, 0x21, 2, 0x12, 0x80, 0x22}));
 }
 
 TEST(SgiLayout, NoRowsKeepsTheStartingExtremes) {

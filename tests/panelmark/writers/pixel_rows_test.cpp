@@ -81,8 +81,8 @@ TEST(PixelRows, SplitWidePixelsStoresEachValueHighByteFirst) {
             std::vector<uint8_t> runs[3];
             for (auto& run : runs)
                 run.assign(2 * pixels + 1, 0xAB);
-            split_wide_pixels_big_endian(in.data() + start, pixels, runs[0].data(),
-                                         runs[1].data(), runs[2].data());
+            split_wide_pixels_big_endian(in.data() + start, pixels, runs[0].data(), runs[1].data(),
+                                         runs[2].data());
             for (size_t c = 0; c < 3; ++c) {
                 for (size_t i = 0; i < pixels; ++i) {
                     const uint16_t value = in[start + 3 * i + c];
@@ -94,6 +94,36 @@ TEST(PixelRows, SplitWidePixelsStoresEachValueHighByteFirst) {
                 ASSERT_EQ(runs[c][2 * pixels], 0xAB) << pixels << " channel " << c;
             }
         }
+}
+
+// The row fetched ahead is only fetched: each reordering gives the same bytes with one as without.
+TEST(PixelRows, TheRowFetchedAheadChangesNothing) {
+    for (size_t pixels : {0, 5, 16, 33, 100}) {
+        const std::vector<uint8_t> in = numbered(3 * pixels), ahead = numbered(6 * pixels + 7);
+        std::vector<uint16_t> wide_in(3 * pixels);
+        for (size_t i = 0; i < wide_in.size(); ++i)
+            wide_in[i] = uint16_t(in[i] * 251 + i);
+        // Each reordering with the row ahead given (true) or not, its output as bytes.
+        auto outputs = [&](bool with_ahead) {
+            const void* next = with_ahead ? ahead.data() : nullptr;
+            std::vector<uint8_t> reversed(3 * pixels), bytes(3 * pixels), wide(6 * pixels);
+            std::vector<uint16_t> runs(3 * pixels);
+            reverse_pixel_channels(in.data(), reversed.data(), pixels, next);
+            split_pixel_channels(in.data(), pixels, runs.data(), runs.data() + pixels,
+                                 runs.data() + 2 * pixels, next);
+            split_pixel_bytes(in.data(), pixels, bytes.data(), bytes.data() + pixels,
+                              bytes.data() + 2 * pixels, next);
+            split_wide_pixels_big_endian(wide_in.data(), pixels, wide.data(),
+                                         wide.data() + 2 * pixels, wide.data() + 4 * pixels, next);
+            std::vector<uint8_t> all = reversed;
+            for (uint16_t value : runs)
+                all.insert(all.end(), {uint8_t(value >> 8), uint8_t(value)});
+            all.insert(all.end(), bytes.begin(), bytes.end());
+            all.insert(all.end(), wide.begin(), wide.end());
+            return all;
+        };
+        EXPECT_EQ(outputs(true), outputs(false)) << pixels;
+    }
 }
 
 } // namespace
