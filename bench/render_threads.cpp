@@ -1,9 +1,8 @@
 // The stand-in renderer on 1, 2, 4, 8 and all threads, on one of the project's own scenes
-// (Puddles, the shape textures, the furry ball; one program per scene): the whole render command as a
-// process, the render call alone in this process (scene loaded and inits run beforehand), and
-// the PNG picture of the frame written.
-// Interleaved rounds, medians; one row of the bench table per measure and thread count, its
-// ratio the speed-up over one thread.
+// (Puddles, the shape textures, the furry ball; one program per scene): the whole render command as
+// a process, the render call alone in this process (scene loaded and inits run beforehand), and the
+// PNG picture of the frame written. Interleaved rounds, medians; one row of the bench table per
+// measure and thread count, its ratio the speed-up over one thread.
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -39,8 +38,8 @@ std::vector<int> thread_counts() {
 // The render command on a scene, its picture into a scratch folder; false when it failed.
 bool render_command(const char* scene, int threads, const std::filesystem::path& folder) {
     const std::string threads_text = std::to_string(threads), folder_text = folder.string();
-    const char* arguments[] = {RENDER_COMMAND, scene,         "-o", folder_text.c_str(),
-                               "--threads",    threads_text.c_str(), nullptr};
+    const char* arguments[] = {RENDER_COMMAND,       scene,  "-o", folder_text.c_str(), "--threads",
+                               threads_text.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // the progress bar
@@ -69,11 +68,10 @@ void print_rows(const char* scene, const char* measure, const std::vector<int>& 
                 const std::vector<double>& medians, const char* goal) {
     for (size_t i = 1; i < counts.size(); ++i) {
         const bool all = i + 1 == counts.size();
-        bench_table::print_row(std::string(scene) + ", " + measure + ", " +
-                                   std::to_string(counts[i]) + " threads",
-                               bench_table::time_text(medians[i]),
-                               "1 thread: " + bench_table::time_text(medians[0]),
-                               medians[0] / medians[i], -1, all ? goal : "-");
+        bench_table::print_row(
+            std::string(scene) + ", " + measure + ", " + std::to_string(counts[i]) + " threads",
+            bench_table::time_text(medians[i]), "1 thread: " + bench_table::time_text(medians[0]),
+            medians[0] / medians[i], -1, all ? goal : "-");
     }
 }
 

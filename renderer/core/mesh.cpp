@@ -1,6 +1,7 @@
 #include "mesh.h"
 
 #include <cmath>
+#include <vector>
 
 #include "scene_values.h"
 
@@ -56,14 +57,20 @@ struct Builder {
         triangle(a, b, c);
         triangle(a, c, d);
     }
-    // A grid of (nu+1) x (nv+1) vertices from a parametric surface.
-    template <class Surface> void grid(int nu, int nv, Surface surface) {
+    // A grid of (nu+1) x (nv+1) vertices from a parametric surface, told each vertex's column
+    // and row as well as its (u, v).
+    template <class Surface> void indexed_grid(int nu, int nv, Surface surface) {
         const unsigned first = static_cast<unsigned>(mesh.positions.size());
+        const size_t vertices = first + size_t(nu + 1) * (nv + 1);
+        for (std::vector<Vector3>* v :
+             {&mesh.positions, &mesh.normals, &mesh.spaces[0], &mesh.spaces[1]})
+            v->reserve(vertices);
+        mesh.triangles.reserve(mesh.triangles.size() + size_t(2) * nu * nv);
         for (int j = 0; j <= nv; ++j)
             for (int i = 0; i <= nu; ++i) {
                 const float u = float(i) / nu, v = float(j) / nv;
                 Vector3 p, n;
-                surface(u, v, p, n);
+                surface(i, j, u, v, p, n);
                 vertex(p, n, u, v);
             }
         for (int j = 0; j < nv; ++j)
@@ -73,6 +80,11 @@ struct Builder {
                 triangle(a, b, c);
                 triangle(a, c, d);
             }
+    }
+    template <class Surface> void grid(int nu, int nv, Surface surface) {
+        indexed_grid(nu, nv, [&](int, int, float u, float v, Vector3& p, Vector3& n) {
+            surface(u, v, p, n);
+        });
     }
 };
 
@@ -84,11 +96,21 @@ void sphere(Builder& b, const ObjectSettings& o) {
     const float radius = number_field(o, "radius", 1);
     if (radius <= 0) fail(o, "radius must be positive");
     const int n = segments_field(o, 32);
-    // u longitude, v latitude from the -y pole to the +y pole.
-    b.grid(2 * n, n, [&](float u, float v, Vector3& p, Vector3& normal) {
-        const float phi = u * two_pi, theta = (v - 0.5f) * pi;
-        normal = {std::cos(theta) * std::cos(phi), std::sin(theta),
-                  -std::cos(theta) * std::sin(phi)};
+    // u longitude, v latitude from the -y pole to the +y pole. Each column keeps its longitude and
+    // each row its latitude, so their sines and cosines are taken once.
+    std::vector<float> cos_phi(2 * n + 1), sin_phi(2 * n + 1), cos_theta(n + 1), sin_theta(n + 1);
+    for (int i = 0; i <= 2 * n; ++i) {
+        const float phi = float(i) / (2 * n) * two_pi;
+        cos_phi[i] = std::cos(phi);
+        sin_phi[i] = std::sin(phi);
+    }
+    for (int j = 0; j <= n; ++j) {
+        const float theta = (float(j) / n - 0.5f) * pi;
+        cos_theta[j] = std::cos(theta);
+        sin_theta[j] = std::sin(theta);
+    }
+    b.indexed_grid(2 * n, n, [&](int i, int j, float, float, Vector3& p, Vector3& normal) {
+        normal = {cos_theta[j] * cos_phi[i], sin_theta[j], -cos_theta[j] * sin_phi[i]};
         p = normal * radius;
     });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -76,9 +77,16 @@ void RenderThreads::run(const std::function<void(int)>& job) {
         ++jobs_started_;
     }
     job_ready_.notify_all();
-    job(0);
+    // The others hold the job until they finish it, so a failure here waits for them too.
+    std::exception_ptr failure;
+    try {
+        job(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     std::unique_lock<std::mutex> hold(lock_);
     job_done_.wait(hold, [&] { return running_ == 0; });
+    if (failure) std::rethrow_exception(failure);
 }
 
 void run_tiles(int width, int height, int tile_size, RenderThreads& threads,

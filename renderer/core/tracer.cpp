@@ -12,7 +12,7 @@ namespace stand_in {
 struct Tracer::Device {
     RTCDevice device = nullptr;
     RTCScene scene = nullptr;
-    // The triangles again, for the hit's own distance and weights.
+    // The triangles, for the library and for the hit's own distance and weights.
     std::vector<std::vector<Vector3>> positions;
     std::vector<std::vector<std::array<unsigned, 3>>> triangles;
 };
@@ -70,31 +70,30 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 
 } // namespace
 
-Tracer::Tracer(const std::vector<Mesh>& meshes, int threads)
-    : device_(std::make_unique<Device>()) {
+Tracer::Tracer(const std::vector<Mesh>& meshes, int threads) : device_(std::make_unique<Device>()) {
     const std::string configuration = "threads=" + std::to_string(std::max(1, threads));
     device_->device = rtcNewDevice(configuration.c_str());
     if (!device_->device) throw std::runtime_error("cannot start the intersection library");
     device_->scene = rtcNewScene(device_->device);
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    static_assert(sizeof(std::array<unsigned, 3>) == 3 * sizeof(unsigned));
+    device_->positions.reserve(meshes.size());
+    device_->triangles.reserve(meshes.size());
     for (size_t id = 0; id < meshes.size(); ++id) {
         const Mesh& mesh = meshes[id];
-        device_->positions.push_back(mesh.positions);
-        device_->triangles.push_back(mesh.triangles);
+        // The library reads the triangles from this copy; it may read past the last point's z,
+        // so one point more stands at the end.
+        std::vector<Vector3>& points = device_->positions.emplace_back();
+        points.reserve(mesh.positions.size() + 1);
+        points = mesh.positions;
+        points.push_back({});
+        const std::vector<std::array<unsigned, 3>>& corners =
+            device_->triangles.emplace_back(mesh.triangles);
         RTCGeometry geometry = rtcNewGeometry(device_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        auto* vertices = static_cast<float*>(
-            rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                    3 * sizeof(float), mesh.positions.size()));
-        for (size_t i = 0; i < mesh.positions.size(); ++i) {
-            vertices[3 * i] = mesh.positions[i].x;
-            vertices[3 * i + 1] = mesh.positions[i].y;
-            vertices[3 * i + 2] = mesh.positions[i].z;
-        }
-        auto* indices = static_cast<unsigned*>(
-            rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                    3 * sizeof(unsigned), mesh.triangles.size()));
-        for (size_t t = 0; t < mesh.triangles.size(); ++t)
-            for (int k = 0; k < 3; ++k)
-                indices[3 * t + k] = mesh.triangles[t][k];
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                   points.data(), 0, sizeof(Vector3), mesh.positions.size());
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                   corners.data(), 0, sizeof(corners[0]), corners.size());
         rtcSetGeometryIntersectFilterFunction(geometry, reject_excluded);
         rtcCommitGeometry(geometry);
         rtcAttachGeometryByID(device_->scene, geometry, static_cast<unsigned>(id));

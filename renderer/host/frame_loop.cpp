@@ -116,7 +116,7 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
     const int last = frames ? frames->second : scene.camera.frame;
     int status = 0;
     bool picture_failed = false; // stops the frames: the next pictures would fail the same way
-    std::error_code ignored; // a folder that cannot be made shows when the picture is written
+    std::error_code ignored;     // a folder that cannot be made shows when the picture is written
     std::filesystem::create_directories(current_host()->settings.output_folder, ignored);
     // The whole lifecycle per frame: a shader that reads a file or draws an offset per frame at
     // init sees that frame. Counted wide, so that a range ending at the largest int ends.

@@ -36,7 +36,8 @@ std::string ball_scene(const std::filesystem::path& folder, const std::string& e
                        bool with_fur) {
     const std::string fur_file = (folder / "hairs").string();
     std::string fur = R"("fur": {"shader": "furVol", "params": {
-        "lights": ["key", "back"], "fur_file": ")" + fur_file + R"(",
+        "lights": ["key", "back"], "fur_file": ")" +
+                      fur_file + R"(",
         "root_radius": 0.012, "tip_radius": 0.004, "root_transparency": 0.1,
         "tip_transparency": 0.7, "shadow_density": 0.5, "backlight": 0.6,
         "base_color": [0.05, 0.03, 0.02, 1], "diffuse_color": [0.8, 0.5, 0.25, 1],
@@ -57,7 +58,8 @@ std::string ball_scene(const std::filesystem::path& folder, const std::string& e
                  "diffuse": [0.6, 0.3, 0.2, 1], "specular": [0.2, 0.2, 0.2, 1], "shiny": 10,
                  "lights": ["key", "back"]}},
         "shell": {"shader": "furMat", "params": {"mode": 1, "transparency": 1}},
-        )" + (with_fur ? fur : std::string()) + R"(
+        )" +
+           (with_fur ? fur : std::string()) + R"(
         "ground": {"shader": "soft_material", "params": {"mode": 1,
                    "diffuse": [0.5, 0.5, 0.5, 1], "lights": ["key"]}}
       },
@@ -66,7 +68,8 @@ std::string ball_scene(const std::filesystem::path& folder, const std::string& e
       "objects": [
         {"name": "ball", "shape": "sphere", "radius": 0.5, "segments": 24, "material": "skin"},
         {"name": "container", "shape": "sphere", "radius": 0.8, "segments": 24,
-         "material": "shell")" + (with_fur ? R"(, "volume": "fur")" : "") + R"(},
+         "material": "shell")" +
+           (with_fur ? R"(, "volume": "fur")" : "") + R"(},
         {"name": "ground", "shape": "plane", "center": [0, -0.8, 0], "size": [6, 6],
          "material": "ground"}
       ]

@@ -3,6 +3,8 @@
 // the calling thread, rising to (total, total) once.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -54,8 +56,7 @@ TEST(Tiles, EveryPixelOnceTheLastTilesSmallerTheProgressOnTheCallingThread) {
         // Full tiles first, the last ones a quarter of a full tile (or less at the edges).
         if (c.width * c.height > 4 * c.threads * c.tile_size * c.tile_size) {
             EXPECT_EQ(*std::max_element(areas.begin(), areas.end()), c.tile_size * c.tile_size);
-            EXPECT_LE(*std::min_element(areas.begin(), areas.end()),
-                      c.tile_size * c.tile_size / 4);
+            EXPECT_LE(*std::min_element(areas.begin(), areas.end()), c.tile_size * c.tile_size / 4);
         }
     }
 }
@@ -80,9 +81,26 @@ TEST(Tiles, TheSameThreadsRenderFrameAfterFrame) {
                 seen.push_back(std::this_thread::get_id());
         });
         const int expected = frame * (frame + 1) / 2;
-        EXPECT_TRUE(std::all_of(frame_of.begin(), frame_of.end(),
-                                [&](int n) { return n == expected; }))
+        EXPECT_TRUE(
+            std::all_of(frame_of.begin(), frame_of.end(), [&](int n) { return n == expected; }))
             << "frame " << frame;
     }
     EXPECT_LE(seen.size(), static_cast<size_t>(threads)); // no thread started per frame
+}
+
+// A failure on the calling thread reaches the caller once the other threads are done with the job,
+// and the threads take the next job.
+TEST(Tiles, AFailureOnTheCallingThreadWaitsForTheOthers) {
+    RenderThreads pool(4);
+    std::atomic<int> finished{0};
+    EXPECT_THROW(pool.run([&](int index) {
+        if (index == 0) throw std::runtime_error("stopped");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++finished;
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 3);
+    std::atomic<int> ran{0};
+    pool.run([&](int) { ++ran; });
+    EXPECT_EQ(ran.load(), 4);
 }
