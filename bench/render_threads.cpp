@@ -1,8 +1,8 @@
 // The stand-in renderer on 1, 2, 4, 8 and all threads, on one of the project's own scenes
 // (Puddles, the shape textures, the furry ball; one program per scene): the whole render command as
-// a process, the render call alone in this process (scene loaded and inits run beforehand), and the
-// PNG picture of the frame written. Interleaved rounds, medians; one row of the bench table per
-// measure and thread count, its ratio the speed-up over one thread.
+// a process, the render call alone in this process (scene loaded, inits run and the frame rendered
+// once beforehand), and the PNG picture of the frame written. Interleaved rounds, medians; one row
+// of the bench table per measure and thread count, its ratio the speed-up over one thread.
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -52,13 +52,16 @@ bool render_command(const char* scene, int threads, const std::filesystem::path&
            WEXITSTATUS(status) == 0;
 }
 
-// One frame rendered in this process; only the render call is timed.
+// A frame rendered in this process twice, only the second render call timed: what a session's
+// first frame alone does (the frame buffers' first touch, the intersection library's build
+// threads going idle, a shader's one-time build) belongs to the process rows.
 double render_call(const char* scene, int threads) {
     stand_in::RunSettings settings;
     settings.threads = threads;
     stand_in::Session session(settings);
     session.load(stand_in::load_scene_file(scene));
     session.init(1);
+    session.render(1);
     const double seconds = bench_table::seconds_of([&session] { session.render(1); });
     session.exit();
     return seconds;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "basic_types.h"
+#include "tiles.h"
 
 namespace stand_in {
 
@@ -22,6 +23,11 @@ template <class Pixel> class PixelBuffer {
     // buffer nothing has written stays as it is: the first touch of the pages falls to the render
     // threads, not to the one thread setting up the frame.
     void resize(int width, int height, Pixel fill) {
+        if (reshape(width, height, fill)) fill_part(0, 1, fill);
+    }
+    // The same in two steps: true when the pixels are still to be filled, which the caller does
+    // by calling fill_part for every part of one count before any other use.
+    bool reshape(int width, int height, Pixel fill) {
         const Pixel zero{};
         const bool zero_fill = std::memcmp(&fill, &zero, sizeof(Pixel)) == 0;
         const size_t count = static_cast<size_t>(width) * height;
@@ -32,9 +38,14 @@ template <class Pixel> class PixelBuffer {
             height_ = height;
             all_zero_ = true;
         }
-        if (zero_fill && all_zero_.load(std::memory_order_relaxed)) return;
-        std::fill_n(pixels_.get(), count, fill);
+        if (zero_fill && all_zero_.load(std::memory_order_relaxed)) return false;
         all_zero_ = zero_fill;
+        return true;
+    }
+    void fill_part(int part, int parts, Pixel fill) {
+        const size_t count = static_cast<size_t>(width_) * height_;
+        std::fill(pixels_.get() + count * part / parts, pixels_.get() + count * (part + 1) / parts,
+                  fill);
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     bool get(int x, int y, Pixel& out) const {
@@ -77,11 +88,22 @@ struct FrameBuffers {
     BufferKind handles[4] = {BufferKind::color, BufferKind::depth, BufferKind::label,
                              BufferKind::normal};
 
-    void resize(int width, int height) {
-        color.resize(width, height, Color{0, 0, 0, 0});
-        depth.resize(width, height, 0.0f);
-        label.resize(width, height, 0u);
-        normal.resize(width, height, Vector3{0, 0, 0});
+    // Every buffer zero; those kept from the last frame are cleared on `threads` when given.
+    void resize(int width, int height, RenderThreads* threads = nullptr) {
+        const bool c = color.reshape(width, height, Color{}),
+                   d = depth.reshape(width, height, 0.0f), l = label.reshape(width, height, 0u),
+                   n = normal.reshape(width, height, Vector3{});
+        if (!c && !d && !l && !n) return;
+        auto clear = [&](int part, int parts) {
+            if (c) color.fill_part(part, parts, Color{});
+            if (d) depth.fill_part(part, parts, 0.0f);
+            if (l) label.fill_part(part, parts, 0u);
+            if (n) normal.fill_part(part, parts, Vector3{});
+        };
+        if (threads)
+            threads->run([&](int part) { clear(part, threads->count()); });
+        else
+            clear(0, 1);
     }
     void* handle(BufferKind kind) { return &handles[static_cast<int>(kind)]; }
     // The kind a handle names, or false when it names none of these buffers.

@@ -72,7 +72,8 @@ void progress_bar(int done, int total) {
 void Session::render(int frame) {
     Host& host = *current_host();
     host.camera.frame_number = frame;
-    host.buffers.resize(host.camera.x_resolution, host.camera.y_resolution);
+    host.buffers.resize(host.camera.x_resolution, host.camera.y_resolution,
+                        host.render_threads.get());
     if (host.scene.options.photons) photon_pass(host);
     std::function<void(int, int)> progress;
     if (host.settings.progress) progress = progress_bar;

@@ -37,3 +37,26 @@ TEST(FrameBuffers, EveryResizeLeavesTheFill) {
     buffer.resize(0, 0, 0.0f);
     EXPECT_FALSE(buffer.get(0, 0, value));
 }
+
+// A frame's buffers kept from the last frame are cleared on the render threads, every one whole.
+TEST(FrameBuffers, KeptBuffersAreClearedOnTheRenderThreads) {
+    FrameBuffers buffers;
+    RenderThreads threads(5);
+    buffers.resize(37, 23, &threads);
+    buffers.color.put(36, 22, Color{1, 1, 1, 1});
+    buffers.depth.put(0, 0, 3.0f);
+    buffers.label.put(18, 11, 7u);
+    buffers.resize(37, 23, &threads);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            Color c{1, 1, 1, 1};
+            float depth = 1;
+            unsigned label = 1;
+            Vector3 normal{1, 1, 1};
+            ASSERT_TRUE(buffers.color.get(x, y, c) && buffers.depth.get(x, y, depth) &&
+                        buffers.label.get(x, y, label) && buffers.normal.get(x, y, normal));
+            EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0 && depth == 0 &&
+                        label == 0 && normal.x == 0 && normal.y == 0 && normal.z == 0)
+                << x << ", " << y;
+        }
+}
