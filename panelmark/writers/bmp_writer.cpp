@@ -41,8 +41,7 @@ bool write_bmp(const WriterCall& call, const PictureSource<uint8_t>& source) {
         uint8_t* out = blocks.room(row_length);
         if (out == nullptr) return false;
         const size_t from_top = source.height - 1 - from_bottom;
-        gather_row(source, from_top, out, 3, order_bgr, false,
-                   source.pixel_row_after(from_top, true));
+        gather_row(source, from_top, out, 3, order_bgr, false, source.pixel_row_above(from_top));
         std::memset(out + 3 * source.width, 0, padding);
         blocks.put(row_length);
     }

@@ -25,11 +25,10 @@ template <class Value> struct PictureSource {
     const Value* pixel_row(size_t row_from_top) const {
         return pixels + buffer_row(row_from_top) * width * pixel_step;
     }
-    // The row a writer takes after `row_from_top`, going top first or bottom first; null after
-    // the last. For fetching it ahead.
-    const Value* pixel_row_after(size_t row_from_top, bool bottom_first) const {
-        if (bottom_first) return row_from_top > 0 ? pixel_row(row_from_top - 1) : nullptr;
-        return row_from_top + 1 < height ? pixel_row(row_from_top + 1) : nullptr;
+    // The row a writer going bottom first takes after `row_from_top`; null after the top row.
+    // For fetching it ahead.
+    const Value* pixel_row_above(size_t row_from_top) const {
+        return row_from_top > 0 ? pixel_row(row_from_top - 1) : nullptr;
     }
     const Value* alpha_row(size_t row_from_top) const {
         return alpha + buffer_row(row_from_top) * width * alpha_step;

@@ -37,7 +37,7 @@ void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* con
     constexpr size_t bytes = sizeof(Value);
     const Value* in = source.pixel_row(from_top);
     if (source.pixel_step == 3) {
-        const Value* ahead = source.pixel_row_after(from_top, true);
+        const Value* ahead = source.pixel_row_above(from_top);
         uint8_t* const r = planes[0];
         uint8_t* const b = planes[2];
         uint8_t* const first = source.swap ? b : r;
@@ -85,7 +85,7 @@ bool write_run_length_rows(SgiImage* image, const PictureSource<Value>& source, 
         if constexpr (std::is_same_v<Value, uint8_t>) {
             if (source.pixel_step == 3) {
                 split_pixel_channels(in, source.width, runs[source.red()], runs[1],
-                                     runs[source.blue()], source.pixel_row_after(from_top, true));
+                                     runs[source.blue()], source.pixel_row_above(from_top));
                 split = true;
             }
         }

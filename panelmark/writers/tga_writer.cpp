@@ -81,7 +81,7 @@ bool write_tga(const WriterCall& call, const PictureSource<uint8_t>& source) {
         const size_t from_top = source.height - 1 - from_bottom;
         uint8_t* out = blocks.room(compress ? encoded_size : row_size);
         if (out == nullptr) return false;
-        const uint8_t* ahead = source.pixel_row_after(from_top, true);
+        const uint8_t* ahead = source.pixel_row_above(from_top);
         if (!compress) {
             gather_row(source, from_top, out, n, order_bgr, with_alpha, ahead);
             blocks.put(row_size);
