@@ -1,5 +1,6 @@
 #include "declarations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -189,6 +190,40 @@ const DeclaredField* ShaderDeclaration::parameter(const std::string& parameter_n
     return nullptr;
 }
 
+bool ShaderDeclaration::serves(const std::string& kind) const {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+std::string ShaderDeclaration::kind_names() const {
+    std::string names;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+    return names;
+}
+
+namespace {
+
+// Every shader says which slots it fills, so that none is called where it writes or reads what
+// the slot does not hold.
+std::vector<std::string> declared_kinds(const json& declaration, const std::string& where) {
+    const char* expected = "expected \"kinds\": a list of the slots it fills (material, shadow, "
+                           "photon, volume, texture, light, lens, environment, displacement, "
+                           "output)";
+    if (!declaration.contains("kinds") || !declaration["kinds"].is_array() ||
+        declaration["kinds"].empty())
+        fail(where, expected);
+    std::vector<std::string> kinds;
+    for (const json& kind : declaration["kinds"]) {
+        if (!kind.is_string() || std::find(std::begin(shader_kinds), std::end(shader_kinds),
+                                           kind.get<std::string>()) == std::end(shader_kinds))
+            fail(where, "unknown kind " + kind.dump() + "; " + expected);
+        kinds.push_back(kind.get<std::string>());
+    }
+    return kinds;
+}
+
+} // namespace
+
 Declarations Declarations::parse(const json& document, const std::string& where,
                                  Generation generation, const json& shared_structs) {
     if (!document.is_object() || !document.contains("shaders") || !document["shaders"].is_object())
@@ -203,9 +238,10 @@ Declarations Declarations::parse(const json& document, const std::string& where,
         const std::string shader_where = where + ": shader " + it.key();
         if (!it.value().is_object() || !it.value().contains("parameters") ||
             !it.value()["parameters"].is_array())
-            fail(shader_where, "expected {\"parameters\": [...]}");
+            fail(shader_where, "expected {\"kinds\": [...], \"parameters\": [...]}");
         ShaderDeclaration declaration;
         declaration.name = it.key();
+        declaration.kinds = declared_kinds(it.value(), shader_where);
         for (const json& p : it.value()["parameters"]) {
             if (p.is_object() && p.contains("include")) {
                 for (const DeclaredField& f : builder.included(p, shader_where))
@@ -221,9 +257,29 @@ Declarations Declarations::parse(const json& document, const std::string& where,
     return result;
 }
 
+namespace {
+
+Generation stated_generation(const json& document, const std::string& where) {
+    const json* stated =
+        document.is_object() && document.contains("generation") ? &document["generation"] : nullptr;
+    if (stated && *stated == "older") return Generation::older;
+    if (stated && *stated == "newer") return Generation::newer;
+    fail(where, "expected \"generation\": \"older\" or \"newer\"");
+}
+
+} // namespace
+
+Generation Declarations::file_generation(const std::filesystem::path& file) {
+    return stated_generation(read_json(file), file.string());
+}
+
 Declarations Declarations::load(const std::filesystem::path& file, Generation generation,
                                 const std::vector<std::filesystem::path>& struct_folders) {
     const json document = read_json(file);
+    const Generation stated = stated_generation(document, file.string());
+    if (stated != generation)
+        fail(file.string(), std::string("declares the ") + generation_name(stated) +
+                                " generation, not the " + generation_name(generation));
     json shared = json::object();
     std::vector<std::filesystem::path> folders = {file.parent_path()};
     folders.insert(folders.end(), struct_folders.begin(), struct_folders.end());
@@ -466,6 +522,7 @@ DeclaredLayout declared_layout(const std::filesystem::path& file, const std::str
     for (const DeclaredField& p : declaration->parameters)
         layout.parameters.push_back({p.name, p.offset, p.type->size, p.default_value});
     layout.block_size = declaration->block_size;
+    layout.kinds = declaration->kinds;
     return layout;
 }
 

@@ -54,22 +54,33 @@ struct DeclaredType {
     int32_t maximum = INT32_MAX;       // integer: the declared cap ("maximum")
 };
 
+// The slots a shader may fill ("kinds" in the declarations), as the scene names them.
+inline constexpr const char* shader_kinds[] = {"material",     "shadow", "photon", "volume",
+                                               "texture",      "light",  "lens",   "environment",
+                                               "displacement", "output"};
+
 struct ShaderDeclaration {
     std::string name;
+    std::vector<std::string> kinds; // of shader_kinds, as declared
     std::vector<DeclaredField> parameters;
     size_t block_size = 0, alignment = 4; // the fixed part, as sizeof the shader's C struct
     const DeclaredField* parameter(const std::string& parameter_name) const;
+    bool serves(const std::string& kind) const;
+    std::string kind_names() const; // "material and shadow"
 };
 
 // One declarations file, laid out for one generation.
 class Declarations {
   public:
     // Records not in the file are looked up in structs.json in the file's own folder, then in
-    // the given folders. Throws SceneError on a malformed file.
+    // the given folders. Throws SceneError on a malformed file and on a file that states
+    // another generation.
     static Declarations load(const std::filesystem::path& file, Generation generation,
                              const std::vector<std::filesystem::path>& struct_folders = {});
     static Declarations parse(const nlohmann::json& document, const std::string& where,
                               Generation generation, const nlohmann::json& shared_structs);
+    // The generation a declarations file states; SceneError when it states none.
+    static Generation file_generation(const std::filesystem::path& file);
     const ShaderDeclaration* shader(const std::string& name) const;
     Generation generation() const { return generation_; }
 
@@ -136,6 +147,7 @@ struct DeclaredLayout {
     };
     std::vector<Entry> parameters;
     size_t block_size = 0;
+    std::vector<std::string> kinds; // a shader's; empty for a record
     const Entry& operator[](const std::string& name) const;
 };
 DeclaredLayout declared_layout(const std::filesystem::path& file, const std::string& shader,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -116,6 +117,25 @@ CameraSettings camera(const json& c) {
     if (c.contains("volume")) r.volume = optional_name(c["volume"], where + ".volume");
     if (r.focal_length <= 0 || r.aperture <= 0 || r.aspect <= 0)
         fail(where, "focal_length, aperture and aspect must be positive");
+    // What the renderer derives in single precision must hold too: the image plane's height,
+    // the scale back to raster positions, and the lengths of the eye rays from the centre out to
+    // a corner, or the rays handed to the intersection library are no rays.
+    const float height = r.aperture / r.aspect, raster_scale = r.aspect / r.aperture;
+    const float half_width = 0.5f * r.aperture, half_height = 0.5f * height;
+    const float centre = r.focal_length * r.focal_length;
+    const float corner = half_width * half_width + half_height * half_height + centre;
+    auto number_text = [](float v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    const std::string given = "focal_length " + number_text(r.focal_length) + ", aperture " +
+                              number_text(r.aperture) + " and aspect " + number_text(r.aspect);
+    if (!std::isfinite(height) || height == 0 || !std::isfinite(raster_scale) || raster_scale == 0)
+        fail(where, given + " give an image plane whose height (aperture / aspect) single "
+                            "precision cannot hold");
+    if (!std::isfinite(corner) || centre == 0)
+        fail(where, given + " give eye rays whose length single precision cannot hold");
     // Compared in double, so that far-apart points whose difference a float cannot hold fail too.
     const double dx = double(r.position.x) - r.look_at.x, dy = double(r.position.y) - r.look_at.y,
                  dz = double(r.position.z) - r.look_at.z;
@@ -452,7 +472,9 @@ Scene load_scene_file(const std::filesystem::path& path) {
     }
     if (in.bad()) refuse("cannot read the scene file");
     try {
-        return parse_scene(content, path.stem().string(), path.parent_path());
+        Scene scene = parse_scene(content, path.stem().string(), path.parent_path());
+        scene.file = path;
+        return scene;
     } catch (const SceneError& e) {
         throw SceneError(path.string() + ": " + e.what());
     }

@@ -83,6 +83,7 @@ struct ObjectSettings {
 
 struct Scene {
     std::string name;                // file name without .json
+    std::filesystem::path file;      // the scene file as given, for messages; empty from text
     std::filesystem::path directory; // relative paths in the scene start here
     Generation generation = Generation::newer;
     std::vector<std::string> libraries;

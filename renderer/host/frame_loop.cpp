@@ -127,8 +127,9 @@ int Session::run(const Scene& scene, std::optional<std::pair<int, int>> frames) 
         render(frame);
         // The frames go on: an output shader's failure is its file's, not the render's.
         for (const std::string& name : run_output_shaders()) {
-            std::fprintf(stderr, "render: output shader \"%s\" failed on frame %d\n", name.c_str(),
-                         frame);
+            const std::string scene_file = scene.file.empty() ? "" : scene.file.string() + ": ";
+            std::fprintf(stderr, "render: %soutput shader \"%s\" failed on frame %d\n",
+                         scene_file.c_str(), name.c_str(), frame);
             status = 1;
         }
         const std::filesystem::path file = current_host()->settings.output_folder /

@@ -33,23 +33,28 @@ std::vector<std::filesystem::path> library_folders(const Host& host) {
     return folders;
 }
 
-const Declarations& declarations_for(Host& host, const std::string& library,
-                                     const std::filesystem::path& library_folder) {
-    auto known = host.declarations.find(library);
-    if (known != host.declarations.end()) return *known->second;
+// The declarations file of a library: beside it, else in the project's declarations folder.
+std::filesystem::path declarations_file(const std::string& library,
+                                        const std::filesystem::path& library_folder) {
     const std::string file = library + ".json";
     std::vector<std::filesystem::path> candidates;
     if (!library_folder.empty()) candidates.push_back(library_folder / file);
     candidates.push_back(project_declarations_folder() / file);
     for (const auto& candidate : candidates)
-        if (std::filesystem::exists(candidate)) {
-            auto loaded = std::make_unique<Declarations>(
-                Declarations::load(candidate, host_generation, {project_declarations_folder()}));
-            return *(host.declarations[library] = std::move(loaded));
-        }
+        if (std::filesystem::exists(candidate)) return candidate;
     fail("no declarations for library \"" + library + "\" (looked for " + file + " in " +
          (library_folder.empty() ? "" : library_folder.string() + " and ") +
          project_declarations_folder().string() + ")");
+}
+
+const Declarations& declarations_for(Host& host, const std::string& library,
+                                     const std::filesystem::path& library_folder) {
+    auto known = host.declarations.find(library);
+    if (known != host.declarations.end()) return *known->second;
+    auto loaded = std::make_unique<Declarations>(
+        Declarations::load(declarations_file(library, library_folder), host_generation,
+                           {project_declarations_folder()}));
+    return *(host.declarations[library] = std::move(loaded));
 }
 
 } // namespace
@@ -70,6 +75,14 @@ void load_libraries(Host& host, std::vector<std::filesystem::path>& found_in) {
                 where += "\n  " + folder.string();
             fail("library \"" + name + "\": " + file + " not found in" + where);
         }
+        // A library made for the other renderer release has other records and other names for
+        // the same functions: refused before it is opened.
+        const std::filesystem::path declarations = declarations_file(name, path.parent_path());
+        const Generation generation = Declarations::file_generation(declarations);
+        if (generation != host.scene.generation)
+            fail("library \"" + name + "\" is of the " + generation_name(generation) +
+                 " generation (" + declarations.string() + "), and the scene of the " +
+                 generation_name(host.scene.generation));
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) fail("library \"" + name + "\": " + dlerror());
         host.libraries.push_back(handle);
@@ -93,7 +106,9 @@ void resolve_shader(Host& host, ShaderInstance& s,
             // Parsed once: every instance of the shader points into the same declarations.
             auto& own = host.declarations["(provided) " + name];
             if (!own) {
-                const nlohmann::json declaration = nlohmann::json::parse(provided.declaration);
+                nlohmann::json declaration = nlohmann::json::parse(provided.declaration);
+                // A test program's shader fills whichever slot its test puts it in.
+                if (!declaration.contains("kinds")) declaration["kinds"] = shader_kinds;
                 own = std::make_unique<Declarations>(Declarations::parse(
                     {{"shaders", {{name, declaration}}}}, "declaration of " + name, host_generation,
                     project_structs()));

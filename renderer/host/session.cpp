@@ -36,21 +36,25 @@ class SceneNames : public NameResolver {
         error = "no " + std::string(kind == "tag" ? "item" : kind) + " named \"" + name + "\"";
         return 0;
     }
-    // Relative to the scene file's folder. Besides a file that exists, a base name that the
-    // shader completes (a frame number and an extension: hair for hair.12.kxh) is taken when a
-    // file in its folder begins with it and a dot.
+    // Relative to the scene file's folder. A name that finds nothing is handed on as it is: a
+    // shader completes a base name (hair for hair.12.kxh), maps a path of another machine
+    // through linktab.ini, or says what it cannot open. Only what no shader can read as a file
+    // (a folder, a device, a FIFO) is refused.
     std::string file_path(const std::string& given, std::string& error) override {
         std::filesystem::path path = given;
         if (path.is_relative()) path = std::filesystem::absolute(host_.scene.directory / path);
         path = path.lexically_normal();
         std::error_code ignored;
-        if (std::filesystem::exists(path, ignored)) return path.string();
-        const std::string name = path.filename().string();
-        const std::string base = name.substr(0, name.find('.')) + ".";
-        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ignored))
-            if (entry.path().filename().string().rfind(base, 0) == 0) return path.string();
-        error = "no file \"" + path.string() + "\" (nor one beginning with \"" + base + "\")";
-        return {};
+        const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+        using std::filesystem::file_type;
+        if (type == file_type::directory)
+            error = "\"" + path.string() + "\" is a folder, not a file";
+        else if (type == file_type::character || type == file_type::block)
+            error = "\"" + path.string() + "\" is a device, not a file";
+        else if (type != file_type::regular && type != file_type::not_found &&
+                 type != file_type::none)
+            error = "\"" + path.string() + "\" is not a regular file";
+        return error.empty() ? path.string() : std::string();
     }
     Tag string_tag(const std::string& text) override {
         host_.strings.push_back(std::make_unique<std::string>(text));
@@ -228,6 +232,76 @@ void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>&
 #if SHADER_INTERFACE_OLDER
         s.record.attachment_offset = s.block->attachment_offset();
 #endif
+    }
+}
+
+// "a material shader", "an output shader".
+std::string a_shader_of(const std::string& kinds) {
+    const bool vowel = !kinds.empty() && std::string("aeiou").find(kinds[0]) != std::string::npos;
+    return (vowel ? "an " : "a ") + kinds + " shader";
+}
+
+// A slot calls its shader with the result and the state of its kind: a shader of another kind
+// would write past the result it is given or read a state it was not given.
+void check_kind(Host& host, const std::string& instance, const char* kind,
+                const std::string& slot) {
+    if (instance.empty()) return;
+    const ShaderInstance& s = *host.shaders_by_name.at(instance);
+    if (s.declaration->serves(kind)) return;
+    fail(slot + ": shader instance \"" + instance + "\" (" + s.shader + ") is " +
+         a_shader_of(s.declaration->kind_names()) + ", and the slot takes " + a_shader_of(kind));
+}
+
+// Parameters of type texture, and older attachments, are looked up as textures.
+void check_texture_kinds(Host& host, const DeclaredType& type, const nlohmann::json& value,
+                         const std::string& at) {
+    if (value.is_object() && value.contains("attach") && value["attach"].is_string()) {
+        check_kind(host, value["attach"], "texture", at);
+        return;
+    }
+    switch (type.kind) {
+    case DeclaredType::texture:
+        if (value.is_string() && host.shaders_by_name.count(value.get<std::string>()))
+            check_kind(host, value, "texture", at);
+        break;
+    case DeclaredType::array:
+        if (value.is_array())
+            for (size_t k = 0; k < value.size(); ++k)
+                check_texture_kinds(host, *type.element, value[k],
+                                    at + "[" + std::to_string(k) + "]");
+        break;
+    case DeclaredType::record:
+        for (const DeclaredField& f : type.fields)
+            if (value.is_object() && value.contains(f.name))
+                check_texture_kinds(host, *f.type, value[f.name], at + "." + f.name);
+        break;
+    default:
+        break;
+    }
+}
+
+void check_kinds(Host& host) {
+    const Scene& scene = host.scene;
+    for (const ObjectSettings& o : scene.objects) {
+        check_kind(host, o.material, "material", "object \"" + o.name + "\" material");
+        check_kind(host, o.volume, "volume", "object \"" + o.name + "\" volume");
+        check_kind(host, o.displace, "displacement", "object \"" + o.name + "\" displace");
+    }
+    for (const LightSettings& l : scene.lights)
+        check_kind(host, l.shader, "light", "light \"" + l.name + "\"");
+    check_kind(host, scene.environment, "environment", "environment");
+    check_kind(host, scene.camera.volume, "volume", "camera volume");
+    for (const std::string& l : scene.lens)
+        check_kind(host, l, "lens", "lens");
+    for (const std::string& o : scene.output)
+        check_kind(host, o, "output", "output");
+    for (const ShaderInstanceSettings& settings : scene.shaders) {
+        const ShaderDeclaration& declaration = *host.shaders_by_name.at(settings.name)->declaration;
+        for (const DeclaredField& p : declaration.parameters)
+            if (settings.params.contains(p.name))
+                check_texture_kinds(host, *p.type, settings.params[p.name],
+                                    "shader instance \"" + settings.name + "\" parameter \"" +
+                                        p.name + "\"");
     }
 }
 
@@ -422,10 +496,8 @@ void assign_roles(Host& host) {
         host.output.push_back(host.shaders_by_name.at(l));
 }
 
-} // namespace
-
-void Session::load(const Scene& scene) {
-    Host& host = *active;
+// Everything a render needs, checked before any shader runs.
+void load_into(Host& host, const Scene& scene) {
     check_generation(scene);
     host.scene = scene;
     if (host.settings.threads > 0) host.scene.options.threads = host.settings.threads;
@@ -438,6 +510,7 @@ void Session::load(const Scene& scene) {
     place_lights(host);
     std::future<std::unique_ptr<Tracer>> tracer = build_objects(host);
     fill_parameter_blocks(host, library_places);
+    check_kinds(host);
     copy_shared_instances(host);
     check_texture_spaces(host);
     mark_reached_instances(host);
@@ -446,6 +519,17 @@ void Session::load(const Scene& scene) {
     assign_roles(host);
     seed_shared_random(host.scene.options.seed);
     host.tracer = tracer.get();
+}
+
+} // namespace
+
+void Session::load(const Scene& scene) {
+    try {
+        load_into(*active, scene);
+    } catch (const SceneError& e) {
+        if (scene.file.empty()) throw;
+        throw SceneError(scene.file.string() + ": " + e.what());
+    }
 }
 
 FrameBuffers& Session::buffers() {

@@ -62,3 +62,21 @@ inline std::vector<DefaultRow> with_base_defaults(const char* file,
     rows.insert(rows.end(), own);
     return rows;
 }
+
+inline std::vector<KindRow> with_base_kinds(const char* file, std::initializer_list<KindRow> own) {
+    std::vector<KindRow> rows = {
+        {file, "soft_point", {"light"}},
+        {file, "soft_color", {"texture"}},
+        {file, "soft_staticblur", {"texture"}},
+        {file, "soft_displace", {"displacement"}},
+        {file, "soft_env_sphere", {"environment"}},
+        {file, "soft_fog", {"volume"}},
+        {file, "soft_dof", {"lens"}},
+        {file, "out_overlay", {"output"}},
+    };
+    // The photon and shadow shaders hand every other ray to the material, and it theirs to them.
+    for (const char* material : {"soft_material", "soft_material_photon", "soft_shadow"})
+        rows.push_back({file, material, {"material", "shadow", "photon"}});
+    rows.insert(rows.end(), own);
+    return rows;
+}

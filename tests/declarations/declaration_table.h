@@ -58,7 +58,15 @@ struct DefaultRow {
     nlohmann::json value;
 };
 
+// The slots a shader fills, as its description has it called.
+struct KindRow {
+    const char* file;
+    const char* name;
+    std::vector<std::string> kinds;
+};
+
 // The tables of the generation a program is built for (rows_older.cpp, rows_newer.cpp).
 extern const stand_in::Generation rows_generation;
 const std::vector<DeclarationRow>& declaration_rows();
 const std::vector<DefaultRow>& default_rows();
+const std::vector<KindRow>& kind_rows();

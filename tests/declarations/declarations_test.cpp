@@ -34,4 +34,54 @@ TEST(Declarations, Defaults) {
     }
 }
 
+TEST(Declarations, Kinds) {
+    for (const KindRow& row : kind_rows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(declared({row.file, row.name, {}}).kinds, row.kinds);
+    }
+}
+
+// A shader that does not say which slots it fills, or names one the renderer does not have, is
+// refused: nothing would keep it out of a slot that hands it a result or state of another kind.
+TEST(Declarations, AShaderWithoutItsKindsIsRefused) {
+    const struct {
+        const char* declaration;
+        const char* message;
+    } cases[] = {
+        {R"({"parameters": []})", "shader x: expected \"kinds\": a list of the slots it fills"},
+        {R"({"kinds": [], "parameters": []})", "shader x: expected \"kinds\""},
+        {R"({"kinds": "material", "parameters": []})", "shader x: expected \"kinds\""},
+        {R"({"kinds": ["material", "surface"], "parameters": []})",
+         "shader x: unknown kind \"surface\"; expected \"kinds\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        const nlohmann::json document = {
+            {"shaders", {{"x", nlohmann::json::parse(c.declaration)}}}};
+        try {
+            stand_in::Declarations::parse(document, "test.json", rows_generation,
+                                          stand_in::project_structs());
+            ADD_FAILURE() << "parsed";
+        } catch (const stand_in::SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A file laid out for the generation it does not state would give blocks of the other records.
+TEST(Declarations, AFileOfTheOtherGenerationIsRefused) {
+    const bool older = rows_generation == stand_in::Generation::older;
+    const char* other = older ? "base_newer.json" : "skinworks.json";
+    try {
+        stand_in::Declarations::load(stand_in::project_declarations_folder() / other,
+                                     rows_generation);
+        FAIL() << "loaded";
+    } catch (const stand_in::SceneError& e) {
+        const std::string expected = std::string(other) + ": declares the " +
+                                     (older ? "newer" : "older") + " generation, not the " +
+                                     stand_in::generation_name(rows_generation);
+        EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+}
+
 } // namespace

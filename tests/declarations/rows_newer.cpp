@@ -110,6 +110,20 @@ const std::vector<DefaultRow>& default_rows() {
     return rows;
 }
 
+const std::vector<KindRow>& kind_rows() {
+    static const std::vector<KindRow> rows = with_base_kinds(
+        "base_newer.json", {
+                               {"panelmark.json", "KX_SportBalls", {"texture"}},
+                               {"panelmark.json", "MultiFormat", {"output"}},
+                               {"stuffbox.json", "ThinFilm", {"material"}},
+                               {"stuffbox.json", "TwoSides", {"material", "shadow"}},
+                               {"stuffbox.json", "VolWireVol", {"volume"}},
+                               {"hairline.json", "furVol", {"volume"}},
+                               {"hairline.json", "furSkin", {"material", "shadow"}},
+                           });
+    return rows;
+}
+
 // An array's element type does not change a newer block's layout, so it is checked by name.
 TEST(Declarations, ShowHideLabelsAreIntegers) {
     const stand_in::Declarations declarations = stand_in::Declarations::load(

@@ -42,3 +42,16 @@ const std::vector<DefaultRow>& default_rows() {
     static const std::vector<DefaultRow> rows = with_base_defaults("skinworks.json", {});
     return rows;
 }
+
+const std::vector<KindRow>& kind_rows() {
+    static const std::vector<KindRow> rows = with_base_kinds(
+        "skinworks.json", {
+                              {"skinworks.json", "Puddles", {"material", "shadow"}},
+                              {"skinworks.json", "Vol3DtxtMat", {"material", "shadow"}},
+                              {"skinworks.json", "SplineRenderVol", {"volume"}},
+                              {"skinworks.json", "inkCamera", {"lens"}},
+                              {"skinworks.json", "inkTexture", {"texture"}},
+                              {"skinworks.json", "TurboTxt", {"texture"}},
+                          });
+    return rows;
+}

@@ -19,6 +19,24 @@ int count_texts(const std::string& kind, const std::string& start) {
     return n;
 }
 
+// A ball in a fur container whose furVol reads fur_file (relative to the scene's folder).
+std::string tuft_scene(const std::string& fur_file) {
+    return R"({
+      "generation": "newer", "libraries": ["hairline"],
+      "camera": {"position": [0, 1, 4], "look_at": [0, 1, 0], "up": [0, 1, 0],
+                 "focal_length": 1, "aperture": 1, "aspect": 1, "resolution": [8, 8], "frame": 1},
+      "options": {"threads": 4, "seed": 1},
+      "shaders": {
+        "clear": {"shader": "soft_material", "params": {"mode": 1, "transparency": 1}},
+        "fur": {"shader": "furVol", "params": {"fur_file": ")" +
+           fur_file + R"(", "grid_resolution": 5,
+                                               "root_radius": 0.02, "tip_radius": 0.01}}
+      },
+      "objects": [{"shape": "sphere", "center": [0, 1, 0], "radius": 1, "material": "clear",
+                   "volume": "fur"}]
+    })";
+}
+
 TEST(FurStandIn, EachFrameReadsBuildsAndFreesItsFur) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("fur_stand_in_" + std::to_string(getpid()));
@@ -27,19 +45,6 @@ TEST(FurStandIn, EachFrameReadsBuildsAndFreesItsFur) {
         std::ofstream(folder / "data" / ("tuft." + std::to_string(frame) + ".kxh"))
             << "tuft\nhairs 3\n2 0 0.9 0 0 1.1 0 0 1.3 0\n1 0.2 0.9 0 0.25 1.2 0\n"
                "1 -0.2 0.9 0 -0.25 1.2 0.1\n";
-    const std::string text = R"({
-      "generation": "newer", "libraries": ["hairline"],
-      "camera": {"position": [0, 1, 4], "look_at": [0, 1, 0], "up": [0, 1, 0],
-                 "focal_length": 1, "aperture": 1, "aspect": 1, "resolution": [8, 8], "frame": 1},
-      "options": {"threads": 4, "seed": 1},
-      "shaders": {
-        "clear": {"shader": "soft_material", "params": {"mode": 1, "transparency": 1}},
-        "fur": {"shader": "furVol", "params": {"fur_file": "data/tuft", "grid_resolution": 5,
-                                               "root_radius": 0.02, "tip_radius": 0.01}}
-      },
-      "objects": [{"shape": "sphere", "center": [0, 1, 0], "radius": 1, "material": "clear",
-                   "volume": "fur"}]
-    })";
     stand_in::print_messages(false);
     stand_in::clear_messages();
     const long live_before = stand_in::live_allocations_count();
@@ -47,7 +52,9 @@ TEST(FurStandIn, EachFrameReadsBuildsAndFreesItsFur) {
         stand_in::RunSettings settings;
         settings.output_folder = folder;
         stand_in::Session session(settings);
-        EXPECT_EQ(session.run(stand_in::parse_scene(text, "tuft", folder), {{1, 3}}), 0);
+        EXPECT_EQ(
+            session.run(stand_in::parse_scene(tuft_scene("data/tuft"), "tuft", folder), {{1, 3}}),
+            0);
     }
     EXPECT_EQ(stand_in::live_allocations_count(), live_before);
     for (int frame = 1; frame <= 3; ++frame)
@@ -58,6 +65,26 @@ TEST(FurStandIn, EachFrameReadsBuildsAndFreesItsFur) {
     EXPECT_EQ(count_texts("info", "Initialization Completed"), 3);
     EXPECT_EQ(count_texts("warning", ""), 0);
     EXPECT_EQ(count_texts("error", ""), 0);
+    std::filesystem::remove_all(folder);
+}
+
+// A fur file this machine does not have reaches furVol, which says so; the frame still renders.
+TEST(FurStandIn, AMissingFurFileIsSaidByTheShader) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("fur_missing_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    stand_in::print_messages(false);
+    stand_in::clear_messages();
+    {
+        stand_in::RunSettings settings;
+        settings.output_folder = folder;
+        stand_in::Session session(settings);
+        EXPECT_EQ(session.run(stand_in::parse_scene(tuft_scene("data/tuft"), "tuft", folder)), 0);
+    }
+    EXPECT_EQ(
+        count_texts("info", "Cannot open fur file: " + (folder / "data").string() + "/tuft.1.kxh"),
+        1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "tuft.1.png"));
     std::filesystem::remove_all(folder);
 }
 

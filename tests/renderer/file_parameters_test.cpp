@@ -1,11 +1,13 @@
 // File parameters, in the generation this file is compiled for (it is built once per
 // generation): a relative name is taken from the scene file's folder, so that the scene renders
-// the same from any working directory; a name that finds no file is refused at load.
+// the same from any working directory; a name that finds no file reaches the shader as written
+// (the shader maps it or says what it cannot open); what exists and is no file is refused.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "accessors.h"
@@ -93,18 +95,51 @@ TEST_F(FileParameters, RelativeNamesAreTakenFromTheScenesFolder) {
     session.exit();
 }
 
-TEST_F(FileParameters, ANameThatFindsNoFileIsRefusedAtLoad) {
-    write_scene("data/hair.3.kxh", "data/hare");
+TEST_F(FileParameters, ANameThatFindsNoFileReachesTheShader) {
+    write_scene("data/hare", "/net/projects/fur/cat"); // a mistake, and a path of another machine
     Session session;
     provide(session);
-    try {
-        session.load(load_scene_file(folder / "scene" / "files.json"));
-        ADD_FAILURE() << "loaded";
-    } catch (const SceneError& e) {
-        const std::string message = e.what();
-        EXPECT_EQ(message.rfind("shader instance \"b\" parameter \"file\": no file \"", 0), 0u)
-            << message;
-        EXPECT_NE(message.find("data/hare\" (nor one beginning with \"hare.\")"), std::string::npos)
-            << message;
+    session.load(load_scene_file(folder / "scene" / "files.json"));
+    session.init();
+    auto text_of = [&](const char* instance) {
+        RenderState state{};
+        auto* p = static_cast<ReaderParameters*>(session.parameters(instance));
+        return std::string(string_parameter(&state, p->file));
+    };
+    EXPECT_EQ(std::filesystem::path(text_of("a")),
+              std::filesystem::absolute(folder / "scene" / "data" / "hare").lexically_normal());
+    EXPECT_EQ(text_of("b"), "/net/projects/fur/cat");
+    EXPECT_EQ(opened, "");
+    session.exit();
+}
+
+TEST_F(FileParameters, WhatExistsAndIsNoFileIsRefusedAtLoad) {
+    ASSERT_EQ(mkfifo((folder / "scene" / "data" / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"data", "/scene/data\" is a folder, not a file"},
+        {"data/pipe", "/scene/data/pipe\" is not a regular file"},
+        {"/dev/zero", "\"/dev/zero\" is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_scene("data/hair.3.kxh", c.name);
+        const std::filesystem::path file = folder / "scene" / "files.json";
+        Session session;
+        provide(session);
+        try {
+            session.load(load_scene_file(file));
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            const std::string message = e.what();
+            // The scene file first, then the instance and parameter.
+            EXPECT_EQ(
+                message.rfind(file.string() + ": shader instance \"b\" parameter \"file\": \"", 0),
+                0u)
+                << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
     }
 }

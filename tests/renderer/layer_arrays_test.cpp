@@ -44,11 +44,11 @@ class LayerArrays : public ::testing::Test {
         std::ifstream in(project_declarations_folder() / "structs.json");
         const nlohmann::json shared = nlohmann::json::parse(in);
         const nlohmann::json document = nlohmann::json::parse(R"({"shaders": {
-          "displace": {"parameters": [
+          "displace": {"kinds": ["displacement"], "parameters": [
             {"name": "layers", "type": "array", "element": "displace_layer"}]},
-          "env_sphere": {"parameters": [{"name": "rotation", "type": "scalar"},
+          "env_sphere": {"kinds": ["environment"], "parameters": [{"name": "rotation", "type": "scalar"},
             {"name": "layers", "type": "array", "element": "env_layer"}]},
-          "slotted": {"parameters": [{"name": "before", "type": "integer"},
+          "slotted": {"kinds": ["material"], "parameters": [{"name": "before", "type": "integer"},
             {"name": "film", "type": "pointer"}, {"name": "after", "type": "integer"}]}}})");
         declarations = Declarations::parse(document, "test", generation, shared);
     }

@@ -104,6 +104,15 @@ std::string with_parameters(const std::string& library, const std::string& shade
     return R"({"generation": "newer", "libraries": [")" + library +
            R"("], "shaders": {"x": {"shader": ")" + shader + R"(", "params": {)" + params + "}}}}";
 }
+// A shader instance "x" in one slot of a scene; the other fields hold the slot.
+std::string in_slot(const std::string& shader, const std::string& slot) {
+    return R"({"generation": "newer", "libraries": ["stand_in_test", "panelmark"],
+               "shaders": {"x": {"shader": ")" +
+           shader + R"("}}, )" + slot + "}";
+}
+std::string on_ball(const std::string& field) {
+    return R"("objects": [{"name": "ball", "shape": "sphere", ")" + field + R"(": "x"}])";
+}
 std::string nested(int depth) {
     return R"({"generation": "newer", "shaders": {"x": {"shader": "sky", "params": {"zenith": )" +
            std::string(depth, '[') + std::string(depth, ']') + "}}}}";
@@ -200,16 +209,78 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"solid texture",
                  R"({"generation": "newer", "textures": {"t": {"solid": "marble"}}})",
                  "texture \"t\".solid: expected \"noise\" or \"ramp\""},
-        BadScene{"missing file",
+        // A file that exists is read by the shader; what is no file cannot be.
+        BadScene{"folder as a file",
                  R"({"generation": "newer",
-                     "shaders": {"fur": {"shader": "reader", "params": {"file": "/no/such/fur"}}}})",
-                 "shader instance \"fur\" parameter \"file\": no file \"/no/such/fur\""},
+                     "shaders": {"fur": {"shader": "reader", "params": {"file": "/tmp/"}}}})",
+                 "shader instance \"fur\" parameter \"file\": \"/tmp/\" is a folder, not a file"},
+        BadScene{
+            "device as a file",
+            R"({"generation": "newer",
+                     "shaders": {"fur": {"shader": "reader", "params": {"file": "/dev/zero"}}}})",
+            "shader instance \"fur\" parameter \"file\": \"/dev/zero\" is a device, not a file"},
+        // A shader only where its kind fits: each slot hands it the result and state of its own.
+        BadScene{"light as a material", in_slot("point_light", on_ball("material")),
+                 "object \"ball\" material: shader instance \"x\" (point_light) is a light shader, "
+                 "and the slot takes a material shader"},
+        BadScene{"texture as a displacement", in_slot("CircleRect", on_ball("displace")),
+                 "object \"ball\" displace: shader instance \"x\" (CircleRect) is a texture "
+                 "shader, and the slot takes a displacement shader"},
+        BadScene{"environment as a volume", in_slot("sky", on_ball("volume")),
+                 "object \"ball\" volume: shader instance \"x\" (sky) is an environment shader, "
+                 "and the slot takes a volume shader"},
+        BadScene{"output as a material", in_slot("report_frame", on_ball("material")),
+                 "(report_frame) is an output shader, and the slot takes a material shader"},
+        BadScene{"material as an output", in_slot("diffuse_mirror", R"("output": "x")"),
+                 "output: shader instance \"x\" (diffuse_mirror) is a material and shadow shader, "
+                 "and the slot takes an output shader"},
+        BadScene{"output as a lens", in_slot("report_frame", R"("lens": ["x"])"),
+                 "lens: shader instance \"x\" (report_frame) is an output shader, and the slot "
+                 "takes a lens shader"},
+        BadScene{"material as an environment", in_slot("normal_shade", R"("environment": "x")"),
+                 "environment: shader instance \"x\" (normal_shade) is a material and shadow "
+                 "shader, and the slot takes an environment shader"},
+        BadScene{"material as a light",
+                 in_slot("normal_shade",
+                         R"("lights": [{"name": "lamp", "shader": "x", "position": [0, 1, 0]}])"),
+                 "light \"lamp\": shader instance \"x\" (normal_shade) is a material and shadow "
+                 "shader, and the slot takes a light shader"},
+        BadScene{"lens as the camera volume",
+                 in_slot("pinhole_lens", R"("camera": {"volume": "x"})"),
+                 "camera volume: shader instance \"x\" (pinhole_lens) is a lens shader, and the "
+                 "slot takes a volume shader"},
+        BadScene{"light as a texture layer",
+                 R"({"generation": "newer", "libraries": ["stand_in_test"],
+                     "shaders": {"x": {"shader": "point_light"},
+                                 "paint": {"shader": "soft_material",
+                                           "params": {"textures": [{"texture": "x"}]}}}})",
+                 "shader instance \"paint\" parameter \"textures\"[0].texture: shader instance "
+                 "\"x\" (point_light) is a light shader, and the slot takes a texture shader"},
+        // One generation per render: the other one's libraries have other records.
+        BadScene{"library of the other generation",
+                 R"({"generation": "newer", "libraries": ["skinworks"]})",
+                 "library \"skinworks\" is of the older generation ("},
         BadScene{"older scene", R"({"generation": "older"})", "this host module is the newer"},
         // Numbers beyond the float range, before they turn into infinity.
         BadScene{"aperture beyond float", with_camera(R"("aperture": 1e39)"),
                  "camera.aperture: must lie within the single-precision range"},
         BadScene{"focal length beyond float", with_camera(R"("focal_length": 1e300)"),
                  "camera.focal_length: must lie within the single-precision range"},
+        // What the camera derives from its numbers, in single precision.
+        BadScene{"tiny aspect", with_camera(R"("aspect": 1e-40)"),
+                 "camera: focal_length 1, aperture 1 and aspect 9.99995e-41 give an image plane "
+                 "whose height (aperture / aspect) single precision cannot hold"},
+        BadScene{"image plane higher than a float",
+                 with_camera(R"("aperture": 3e38, "aspect": 0.5)"),
+                 "whose height (aperture / aspect) single precision cannot hold"},
+        BadScene{"image plane lower than a float",
+                 with_camera(R"("aperture": 1e-10, "aspect": 3e38)"),
+                 "whose height (aperture / aspect) single precision cannot hold"},
+        BadScene{"eye rays longer than a float", with_camera(R"("aperture": 1e30)"),
+                 "camera: focal_length 1, aperture 1e+30 and aspect 1 give eye rays whose length "
+                 "single precision cannot hold"},
+        BadScene{"eye rays shorter than a float", with_camera(R"("focal_length": 1e-30)"),
+                 "give eye rays whose length single precision cannot hold"},
         BadScene{"beyond double", with_camera(R"("aspect": 1e400)"),
                  "JSON error: number overflow parsing '1e400'"},
         BadScene{"radius beyond float", with_object(R"("shape": "sphere", "radius": 1e39)"),

@@ -34,6 +34,18 @@ expect_failure "bad frames" "--frames needs a range" "$data/small.json" --frames
 expect_failure "bad threads" "--threads needs a number" "$data/small.json" --threads zero
 sed 's/"stand_in_test"/"no_such_library"/' "$data/small.json" >"$work/nolib.json"
 expect_failure "missing library" "libno_such_library.so not found" "$work/nolib.json" -o "$work/none"
+# A shader where its kind does not fit, a library of the other generation, a camera whose rays
+# single precision cannot hold: refused before anything runs, the message naming the scene file.
+sed 's/"environment": "sky"/"environment": "ball"/' "$data/small.json" >"$work/kind.json"
+expect_failure "a material as the environment" "$work/kind.json: environment: shader instance \"ball\" \
+(diffuse_mirror) is a material and shadow shader, and the slot takes an environment shader" \
+    "$work/kind.json" -o "$work/none"
+printf '{"generation": "older", "libraries": ["panelmark"]}\n' >"$work/older.json"
+expect_failure "a newer library in an older scene" \
+    "$work/older.json: library \"panelmark\" is of the newer generation (" "$work/older.json" -o "$work/none"
+sed 's/"aspect": 1.3333333/"aspect": 1e-40/' "$data/small.json" >"$work/flat.json"
+expect_failure "a camera of no height" "$work/flat.json: camera: focal_length 1, aperture 1 and aspect" \
+    "$work/flat.json" -o "$work/none"
 [ -e "$work/none" ] && [ -n "$(ls "$work/none")" ] && fail "a bad scene left files behind"
 
 # A picture, read back by an independent tool, the same on 1 and on 8 threads.
@@ -87,7 +99,7 @@ fi
     fail "a failed output shader: exit status 0"
 grep -q "Could not write file </no/such/folder/frame" "$work/out" ||
     fail "a failed output shader: the shader's message is missing: $(cat "$work/out")"
-grep -q "output shader \"nowhere\" failed on frame 1" "$work/out" ||
+grep -q "$own_data/unwritable_output.json: output shader \"nowhere\" failed on frame 1" "$work/out" ||
     fail "a failed output shader: the command does not say so: $(cat "$work/out")"
 for frame in 1 2; do
     [ -s "$work/shader_failed/unwritable_output.$frame.png" ] || fail "no picture for frame $frame"

@@ -164,17 +164,22 @@ TEST_F(SplineRender, NoFileNamedIsSaidOnce) {
 }
 
 TEST_F(SplineRender, TheFileNameGoesThroughLinktab) {
-    // The scene names the strand at the left; linktab.ini sends the name to the one at the right.
+    // The scene names the strand at the left, or a folder of another machine; linktab.ini sends
+    // either name to the one at the right.
     write("left/hair.1.kxh", upright_strand(-0.5f));
     write("right/hair.1.kxh", upright_strand(0.5f));
-    write("linktab.ini", folder + "/right " + folder + "/left\n");
-    Session session;
-    session.load(container_scene(folder + "/left/hair.kxh"));
-    session.init();
-    session.render(1);
-    session.exit();
-    EXPECT_NEAR(pixel(session, 19, 16).r, 1, 1e-4f); // x = 0.5 at depth 0
-    EXPECT_NEAR(pixel(session, 12, 16).b, 1, 1e-4f);
+    write("linktab.ini",
+          folder + "/right " + folder + "/left\n" + folder + "/right " + folder + "/elsewhere\n");
+    for (const char* named : {"/left/hair.kxh", "/elsewhere/hair.kxh"}) {
+        SCOPED_TRACE(named);
+        Session session;
+        session.load(container_scene(folder + named));
+        session.init();
+        session.render(1);
+        session.exit();
+        EXPECT_NEAR(pixel(session, 19, 16).r, 1, 1e-4f); // x = 0.5 at depth 0
+        EXPECT_NEAR(pixel(session, 12, 16).b, 1, 1e-4f);
+    }
 }
 
 TEST_F(SplineRender, ObjectSpaceStrandsMoveWithTheContainer) {
