@@ -23,9 +23,9 @@ struct KmCase {
 TEST(KmLayer, HandWorkedLayers) {
     const KmCase cases[] = {
         {0.5f, 10, 0.41138f, 0.37520f},
-        {0.5f, 300, 0.5f, 0},   // g = 22.5: nothing through, the infinite value
-        {0, 10, 0.0001f, 0},    // black is used as 0.0001
-        {0.5f, 0.00005f, 0, 1}, // thinner than 0.0001: no layer
+        {0.5f, 300, 0.5f, 0},        // g = 22.5: nothing through, the infinite value
+        {0, 10, 0.0001f, 0},         // black is used as 0.0001
+        {0.5f, 0.00005f, 0, 1},      // thinner than 0.0001: no layer
     };
     for (const KmCase& c : cases) {
         SCOPED_TRACE(c.thickness);
@@ -42,9 +42,9 @@ TEST(KmLayer, NotANumberIsUsedAsBlack) {
 
 TEST(KmStack, GuardedDenominators) {
     EXPECT_NEAR(km_stack_reflectance(0.5f, 0.5f, 0.5f), 0.5f + 0.25f * 0.5f / 0.75f, 1e-6);
-    EXPECT_EQ(km_stack_reflectance(1, 1, 1), 1);      // D = 0
-    EXPECT_EQ(km_stack_transmittance(1, 1, 1, 1), 1); // D = 0
-    EXPECT_EQ(km_stack_transmittance(0, 2, 0, 2), 1); // clamped
+    EXPECT_EQ(km_stack_reflectance(1, 1, 1), 1);       // D = 0
+    EXPECT_EQ(km_stack_transmittance(1, 1, 1, 1), 1);  // D = 0
+    EXPECT_EQ(km_stack_transmittance(0, 2, 0, 2), 1);  // clamped
 }
 
 struct ErosionCase {
@@ -54,10 +54,10 @@ struct ErosionCase {
 
 TEST(PatinaErosion, WearTakesTheTopLayerFirst) {
     const ErosionCase cases[] = {
-        {0.3f, 1, 0.2f, 0.9f, 0}, // through the top into the bottom
-        {0.1f, 1, 0.5f, 1, 0.4f}, // only into the top
-        {2, 1, 0.5f, 0, 0},       // everything worn off
-        {-1, -1, 0.5f, 0, 0.5f},  // negatives are 0
+        {0.3f, 1, 0.2f, 0.9f, 0},   // through the top into the bottom
+        {0.1f, 1, 0.5f, 1, 0.4f},   // only into the top
+        {2, 1, 0.5f, 0, 0},         // everything worn off
+        {-1, -1, 0.5f, 0, 0.5f},    // negatives are 0
     };
     for (const ErosionCase& c : cases) {
         SCOPED_TRACE(c.wear);
@@ -68,8 +68,9 @@ TEST(PatinaErosion, WearTakesTheTopLayerFirst) {
 }
 
 TEST(PatinaChannelStack, NoPatinaLeavesTheBase) {
-    const PatinaStack s = patina_channel_stack({0.3f, 0.3f, 0.3f, 1}, {0.6f, 0.6f, 0.6f, 1},
-                                               {0.2f, 0.4f, 0.8f, 1}, 0.25f, 0, 0);
+    const PatinaStack s =
+        patina_channel_stack({0.3f, 0.3f, 0.3f, 1}, {0.6f, 0.6f, 0.6f, 1}, {0.2f, 0.4f, 0.8f, 1},
+                             0.25f, 0, 0);
     EXPECT_RGB(s.reflectance[0], 0.2f, 0.4f, 0.8f);
     EXPECT_RGB(s.reflectance[1], 0, 0, 0);
     EXPECT_RGB(s.transmittance[0], 0.25f, 0.25f, 0.25f);
