@@ -201,6 +201,15 @@ TEST(PsychoTxt, CyclesAlongTheTextureCoordinate) {
     // Value 1 + 0.125: a quarter up the triangle, 0.15625.
     PsychoTxtParams value = psycho(red, 0, 0, 1);
     expect_color(shade("PsychoTxt", value, at(0.125f, 0.6f)), 1, {0.15625f, 0, 0, 1}, "value");
+    // The v layer on saturation and value, smoothness 0.6 (soft zones 0.1 wide): at u 0.2 the
+    // triangle gives l = (0.2 - 0.1) / 0.3, l^2 (3 - 2l) = 7/27; at v 0.65, mirrored to 0.35, the
+    // half-height triangle gives 0.5 * 25/27 (l = 5/6); so 12.5/27 + 3.5/27 = 16/27.
+    saturation.smoothness = 0.6f, saturation.v_layer = 1;
+    expect_color(shade("PsychoTxt", saturation, at(0.2f, 0.65f)), 1, {1, 11 / 27.0f, 11 / 27.0f, 1},
+                 "saturation with layer");
+    value.smoothness = 0.6f, value.v_layer = 1;
+    expect_color(shade("PsychoTxt", value, at(0.2f, 0.65f)), 1, {16 / 27.0f, 0, 0, 1},
+                 "value with layer");
 }
 
 TEST(PsychoTxt, WithoutCyclesGivesTheColourClamped) {
