@@ -75,30 +75,35 @@ TEST(GrooveFactors, ViewAndLightAlongTheNormal) {
 TEST(GrooveFactors, HandWorkedAwayFromTheNormal) {
     const GrooveShape shape = clamped_groove_shape(2.6f, 0.4f, 1);
     const Vector3 view = normalized_unless_zero({0.5f, 0.1f, 0.8f});
+    struct Expected {
+        float groove_seen_lit, floor_seen_lit, groove_diffuse, groove_specular, floor_specular;
+        float diffuse, specular;
+    };
     const struct {
         const char* what;
         Vector3 light;
-        float groove_seen_lit, floor_seen_lit, groove_diffuse, groove_specular, floor_specular;
-        float diffuse, specular;
+        Expected e;
     } cases[] = {
-        {"same side", {0.7f, -0.2f, 0.6f}, 1.799015f, 0.634560f, 0.836386f, 0.227283f, 0.143571f,
-         0.733943f, 0.192304f},
-        {"opposite sides", {-0.6f, 0.2f, 0.75f}, 1.588598f, 0.716641f, 0.457858f, 0.201687f,
-         0.872416f, 0.490463f, 0.363696f},
+        {"same side",
+         {0.7f, -0.2f, 0.6f},
+         {1.799015f, 0.634560f, 0.836386f, 0.227283f, 0.143571f, 0.733943f, 0.192304f}},
+        {"opposite sides",
+         {-0.6f, 0.2f, 0.75f},
+         {1.588598f, 0.716641f, 0.457858f, 0.201687f, 0.872416f, 0.490463f, 0.363696f}},
     };
     for (const auto& c : cases) {
         const Vector3 light = normalized_unless_zero(c.light);
         const GrooveTerms t = groove_terms(normal, view, light, across, shape, 7);
         EXPECT_NEAR(t.groove_seen, 1.845143f, 2e-5) << c.what;
         EXPECT_NEAR(t.floor_seen, 0.754858f, 2e-5) << c.what;
-        EXPECT_NEAR(t.groove_seen_lit, c.groove_seen_lit, 2e-5) << c.what;
-        EXPECT_NEAR(t.floor_seen_lit, c.floor_seen_lit, 2e-5) << c.what;
-        EXPECT_NEAR(t.groove_diffuse, c.groove_diffuse, 2e-5) << c.what;
-        EXPECT_NEAR(t.groove_specular, c.groove_specular, 2e-5) << c.what;
-        EXPECT_NEAR(t.floor_specular, c.floor_specular, 2e-5) << c.what;
+        EXPECT_NEAR(t.groove_seen_lit, c.e.groove_seen_lit, 2e-5) << c.what;
+        EXPECT_NEAR(t.floor_seen_lit, c.e.floor_seen_lit, 2e-5) << c.what;
+        EXPECT_NEAR(t.groove_diffuse, c.e.groove_diffuse, 2e-5) << c.what;
+        EXPECT_NEAR(t.groove_specular, c.e.groove_specular, 2e-5) << c.what;
+        EXPECT_NEAR(t.floor_specular, c.e.floor_specular, 2e-5) << c.what;
         const GrooveFactors f = groove_factors(normal, view, light, across, shape, 7);
-        EXPECT_NEAR(f.diffuse, c.diffuse, 2e-5) << c.what;
-        EXPECT_NEAR(f.specular, c.specular, 2e-5) << c.what;
+        EXPECT_NEAR(f.diffuse, c.e.diffuse, 2e-5) << c.what;
+        EXPECT_NEAR(f.specular, c.e.specular, 2e-5) << c.what;
     }
 }
 

@@ -61,8 +61,8 @@ namespace {
 
 // The returned call may move when another thread records one; a value that calls from several
 // threads at once record (the texture look-ups) is passed in and set under the lock.
-RendererCall& record(const char* name, const RenderState* state,
-                     const Vector3* direction = nullptr, float scalar_a = 0) {
+RendererCall& record(const char* name, const RenderState* state, const Vector3* direction = nullptr,
+                     float scalar_a = 0) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
     RendererCall call{};
     call.name = name;
