@@ -42,8 +42,18 @@ for threads in zero 0 257; do
     expect_failure "--threads $threads" "--threads needs a number from 1 to 256" "$data/small.json" \
         --threads $threads -o "$work/none"
 done
-[ "$(bash -c '"$0" "$1" --threads 257 >/dev/null 2>&1; echo $?' "$render" "$data/small.json")" = 2 ] ||
-    fail "a bad option does not exit with status 2"
+# The statuses --help names: 2 for a bad command line or scene, 1 for a picture not written.
+expect_status() { # status, description, arguments...
+    local status=$1 what=$2
+    shift 2
+    "$render" "$@" >/dev/null 2>&1
+    local got=$?
+    [ $got -eq "$status" ] || fail "$what: exit status $got, not $status"
+}
+expect_status 2 "a bad option" "$data/small.json" --threads 257 -o "$work/none"
+expect_status 2 "a broken scene" "$work/broken.json" -o "$work/none"
+touch "$work/not_a_folder"
+expect_status 1 "a picture not written" "$data/small.json" -o "$work/not_a_folder"
 sed 's/"stand_in_test"/"no_such_library"/' "$data/small.json" >"$work/nolib.json"
 expect_failure "missing library" "libno_such_library.so not found" "$work/nolib.json" -o "$work/none"
 [ -e "$work/none" ] && [ -n "$(ls "$work/none")" ] && fail "a bad scene left files behind"
