@@ -30,10 +30,14 @@ InkCameraParams plain_params() {
 class InkCameraTest : public ::testing::Test {
   protected:
     InkCameraParams params = plain_params();
+    // A second instance, pass-through (no edges, no hatching, no paper), further down the lens
+    // chain once chain_pass_through ran.
+    InkCameraParams pass_through = plain_params();
 
     void SetUp() override { reset_ink_scene(); }
     void TearDown() override {
         if (initialised_) {
+            if (ink_scene.inner_lens) inkCamera_exit(nullptr, &pass_through);
             inkCamera_exit(nullptr, &params);
             inkCamera_exit(nullptr, nullptr);
         }
@@ -47,6 +51,15 @@ class InkCameraTest : public ::testing::Test {
         EXPECT_EQ(request, 1);
         inkCamera_init(&state, &params, &request);
         initialised_ = true;
+    }
+
+    void chain_pass_through(int samples, float line_width) {
+        pass_through.samples = samples;
+        pass_through.line_width = line_width;
+        RenderState state = eye_state(0, 0);
+        int request = 0;
+        inkCamera_init(&state, &pass_through, &request);
+        ink_scene.inner_lens = &pass_through;
     }
 
     Color shade(float x, float y, int* answer = nullptr) {
@@ -365,6 +378,40 @@ TEST_F(InkHatchTest, ExchangeCodesBeforeAndAfterEachTrace) {
     EXPECT_EQ(exchange->hatch_count, 4); // the probe's
 }
 
+// Through a pass-through inkCamera further down the chain, the centre and the ring keep the
+// cells of their own rays. The ring of radius 1 around (17.2, 40) lies at x 16.7 to 18.2, all
+// right of the line at x 16: paper. The inner ring of radius 3 around each ray ends 1.5 left of
+// it (ray 2 of 3), at x 15.7 for the centre: taken for the centre's, its cells would cross.
+TEST_F(InkHatchTest, ALensFurtherDownTheChainLeavesThisOnesCells) {
+    params.samples = 3;
+    params.line_width = 1;
+    init();
+    chain_pass_through(3, 3);
+    expect_colour(shade(17.2f, 40), paper_colour);
+    expect_colour(shade(16.4f, 40), ink_colour); // ray 2 at x 15.9 crosses
+}
+
+// Two surfaces with probes of their own meet at x 28.5: u lines on the right, v lines on the left.
+// The centre (29, 47.5) and ring ray 0 (31, 47.5) lie on the right, rays 1 and 2 (x 28, y 49.23
+// and 45.77) on the left. No u line lies between x 28 and 31: paper. The inner lens's centre ray
+// for ray 2 loads the left probe's settings; with v lines, ray 1 (v 0.769) lies across the line
+// at y 48 (v 0.75) from the centre (v 0.742).
+TEST_F(InkHatchTest, TheHatchSettingsAreThoseOfTheCentresSurface) {
+    InkTextureParams v_lines = probe;
+    v_lines.hatch_u = 0;
+    v_lines.hatch_v = 1;
+    ink_scene.sees = [base = ink_scene.sees, &v_lines](float x, float y) {
+        FakeHit h = base(x, y);
+        if (x < 28.5f) h.probe = &v_lines;
+        return h;
+    };
+    params.samples = 3;
+    init();
+    chain_pass_through(3, 2);
+    expect_colour(shade(29, 47.5f), paper_colour);
+    expect_colour(shade(31.5f, 47.5f), ink_colour); // ray 0 at x 33.5 crosses the line at x 32
+}
+
 TEST_F(InkHatchTest, NoHatchWhereTheCentreMissed) {
     ink_scene.sees = [base = ink_scene.sees](float x, float y) {
         return x < 16 ? base(x, y) : FakeHit{};
@@ -401,7 +448,30 @@ TEST_F(InkCameraTest, TwoInstancesEachGetTheirWholeRing) {
     inkCamera_init(&state, &small, &request);
     shade(32, 32);
     EXPECT_EQ(ink_scene.traces.size(), 17u);
+    ink_scene.traces.clear();
+    Color result;
+    RenderState at_centre = eye_state(32, 32);
+    inkCamera(&result, &at_centre, &small);
+    EXPECT_EQ(ink_scene.traces.size(), 5u);
     inkCamera_exit(nullptr, &small);
+}
+
+// A pass-through inkCamera behind this one in the lens chain shades every ray of this one's ring
+// with a ring of its own. A 3-ray ring of radius 2 around (31.5, 32) has one ray on the far quad
+// (x 33.5) and two on the near one (x 30.5), the last at y 30.27; the inner 3-ray ring of radius
+// 1 around that point stays on the near quad (x at most 31.5), so only this one's own ring sees
+// the depth edge.
+TEST_F(InkCameraTest, ALensFurtherDownTheChainLeavesThisOnesRing) {
+    ink_scene.sees =
+        two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), quad(1, 6.5, {0, 0, 1}, {0, 0, 0, 1}));
+    params.samples = 3;
+    params.edges = params.depth_test = 1;
+    params.depth_threshold = 1;
+    params.use_paper_color = 1;
+    init();
+    chain_pass_through(3, 1);
+    expect_colour(shade(31.5f, 32), ink_colour);
+    expect_colour(shade(20, 32), paper_colour);
 }
 
 TEST_F(InkCameraTest, ARingNeverOutgrowsItsStore) {
