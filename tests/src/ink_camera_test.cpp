@@ -268,6 +268,7 @@ TEST_F(InkCameraTest, LinesWidenWhereTheImageIsDark) {
         const char* what;
         float intensity, bright_low, bright_high;
         float radius;
+        float quick_radius = 0; // non-zero: the quick ring, of this radius, runs first
     };
     const Case cases[] = {
         {"black", 0, 0, 1, 2},
@@ -275,16 +276,25 @@ TEST_F(InkCameraTest, LinesWidenWhereTheImageIsDark) {
         {"white gives darkness 0.01", 1, 0, 1, 0.02f},
         {"bright high below bright low: constant", 0.9f, 0.6f, 0.2f, 0.8f},
         {"bright high below bright low, black", 0, 0.6f, 0.2f, 0.8f},
+        // Brightness 0.3 0.8 + 0.1 = 0.34: width 2 0.66, whatever the quick ring's radius.
+        {"after a quick ring", 0.3f, 0.1f, 0.9f, 1.32f, 0.7f},
     };
+    params.quick_samples = 3;
     init();
     for (const Case& c : cases) {
         const float i = c.intensity;
         ink_scene.sees = [=](float, float) { return quad(1, 5, {0, 0, 1}, {i, i, i, 1}); };
         params.bright_low = c.bright_low;
         params.bright_high = c.bright_high;
+        params.edges = params.quick_edges = c.quick_radius > 0;
+        params.quick_radius = c.quick_radius;
         ink_scene.traces.clear();
         shade(32, 32);
         EXPECT_NEAR(main_ring_radius(32, 32), c.radius, 1e-4) << c.what;
+        if (c.quick_radius > 0) { // the quick ring's first ray follows the centre
+            const RecordedTrace& quick = ink_scene.traces[1];
+            EXPECT_NEAR(std::hypot(quick.raster_x - 32, quick.raster_y - 32), c.quick_radius, 1e-4);
+        }
     }
 }
 
@@ -410,6 +420,53 @@ TEST_F(InkHatchTest, TheHatchSettingsAreThoseOfTheCentresSurface) {
     chain_pass_through(3, 2);
     expect_colour(shade(29, 47.5f), paper_colour);
     expect_colour(shade(31.5f, 47.5f), ink_colour); // ray 0 at x 33.5 crosses the line at x 32
+}
+
+// The hatch wobble at (32, 32), the centre point put where the noise (one octave) is n =
+// 0.667342, or n = 0.070536 where it breaks the line. Shift = (n - 0.5) 1.5 3: 0.753040, or
+// -1.932586. Across the lines: u = x / 64 changes most along x, v = y / 64 along y, and with both
+// the sum (1, 1) is divided by its squared length: (0.5, 0.5). Width 2 (black), times n 1.3 =
+// 1.735090 with the width noise, 0.01 where n < 0.1.
+TEST_F(InkHatchTest, TheHatchWobbleShiftsTheRingAcrossTheLines) {
+    struct Case {
+        const char* what;
+        int hatch_u, hatch_v, width_noise;
+        Vector3 point;
+        float cx, cy, radius;
+    };
+    const Vector3 moderate{2.25f, 1.75f, -6.625f}, breaking{1584.5f, 2881, 3311.5f};
+    const Case cases[] = {
+        {"u lines", 1, 0, 0, moderate, 32.753040f, 32, 2},
+        {"v lines", 0, 1, 0, moderate, 32, 32.753040f, 2},
+        {"both", 1, 1, 0, moderate, 32.376520f, 32.376520f, 2},
+        {"width noise", 1, 0, 1, moderate, 32.753040f, 32, 1.735090f},
+        {"broken line", 1, 0, 0, breaking, 30.067414f, 32, 0.01f},
+    };
+    params.samples = 5;
+    params.wobble = params.hatch_wobble = 1;
+    params.wobble_amount = 3;
+    params.hatch_wobble_scale = 1.5f;
+    params.width_noise_scale = 1.3f;
+    init();
+    for (const Case& c : cases) {
+        probe.hatch_u = c.hatch_u;
+        probe.hatch_v = c.hatch_v;
+        params.width_noise = c.width_noise;
+        ink_scene.traces.clear();
+        RenderState state = eye_state(32, 32);
+        state.origin = {c.point.x, c.point.y, c.point.z + 5}; // the quad lies 5 away, along -z
+        Color result;
+        inkCamera(&result, &state, &params);
+        ASSERT_EQ(ink_scene.traces.size(), 14u) << c.what; // centre, 8 direction rays, ring
+        float x = 0, y = 0;
+        for (size_t k = 9; k < 14; ++k) {
+            x += ink_scene.traces[k].raster_x / 5;
+            y += ink_scene.traces[k].raster_y / 5;
+        }
+        EXPECT_NEAR(x, c.cx, 1e-4) << c.what;
+        EXPECT_NEAR(y, c.cy, 1e-4) << c.what;
+        EXPECT_NEAR(main_ring_radius(c.cx, c.cy), c.radius, 1e-4) << c.what;
+    }
 }
 
 TEST_F(InkHatchTest, NoHatchWhereTheCentreMissed) {
