@@ -160,3 +160,49 @@ TEST(Layout, WrongValuesAreNamed) {
         }
     }
 }
+
+// An integer declared as a flag takes true and false as well as the numbers it always took.
+TEST(Layout, AFlagTakesTrueAndFalseAndKeepsItsInteger) {
+    const nlohmann::json document = nlohmann::json::parse(R"({"shaders": {"Switches": {
+        "parameters": [{"name": "count", "type": "integer"},
+                       {"name": "julia", "type": "integer", "flag": true},
+                       {"name": "newton", "type": "integer", "default": 1, "flag": true}]}}})");
+    const Declarations declarations =
+        Declarations::parse(document, "test", generation, project_structs());
+    const ShaderDeclaration& switches = *declarations.shader("Switches");
+    Names names;
+    struct Case {
+        nlohmann::json params;
+        int32_t count, julia, newton;
+    } cases[] = {
+        {{{"julia", true}, {"newton", false}}, 0, 1, 0},
+        {{{"julia", false}}, 0, 0, 1},
+        {{{"julia", 3}, {"count", 5}}, 5, 3, 1}, // a number is stored as it stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params.dump());
+        auto block = fill_block(switches, c.params, generation, names, "test");
+        const auto* fields = static_cast<const int32_t*>(block->data());
+        EXPECT_EQ(fields[0], c.count);
+        EXPECT_EQ(fields[1], c.julia);
+        EXPECT_EQ(fields[2], c.newton);
+    }
+    try {
+        fill_block(switches, {{"count", true}}, generation, names, "test");
+        ADD_FAILURE() << "a count took true";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("parameter \"count\": expected an integer"),
+                  std::string::npos)
+            << e.what();
+    }
+    const nlohmann::json scalar_flag = nlohmann::json::parse(R"({"shaders": {"Bad": {
+        "parameters": [{"name": "zoom", "type": "scalar", "flag": true}]}}})");
+    try {
+        Declarations::parse(scalar_flag, "bad.json", generation, project_structs());
+        ADD_FAILURE() << "a scalar flag was declared";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"flag\" is true, for an integer field"),
+                  std::string::npos)
+            << e.what();
+    }
+}
