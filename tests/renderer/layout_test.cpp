@@ -206,3 +206,27 @@ TEST(Layout, AFlagTakesTrueAndFalseAndKeepsItsInteger) {
             << e.what();
     }
 }
+
+#if SHADER_INTERFACE_NEWER
+// The on/off integers of the project's own textures take true as well.
+TEST(Layout, TheTexturesSwitchesTakeTrue) {
+    const Declarations panelmark =
+        Declarations::load(project_declarations_folder() / "panelmark.json", generation);
+    Names names;
+    const std::pair<const char*, const char*> switches[] = {
+        {"PsychoTxt", "cycle_hue"},       {"FractTxt", "julia"},    {"CircleRect", "use_sum"},
+        {"CircleTria", "use_difference"}, {"InterTxt", "periodic"}, {"KX_SportBalls", "dimples"},
+    };
+    for (const auto& [shader, name] : switches) {
+        SCOPED_TRACE(std::string(shader) + "." + name);
+        const ShaderDeclaration& declaration = *panelmark.shader(shader);
+        auto block = fill_block(declaration, {{name, true}}, generation, names, "test");
+        int32_t stored = 0;
+        std::memcpy(&stored,
+                    static_cast<const unsigned char*>(block->data()) +
+                        declaration.parameter(name)->offset,
+                    sizeof stored);
+        EXPECT_EQ(stored, 1);
+    }
+}
+#endif
