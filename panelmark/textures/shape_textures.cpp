@@ -75,8 +75,9 @@ float soft_circle(float size, float softness, double du, double dv) {
     return float(1 - smooth_rise(size, softness, du * du + dv * dv));
 }
 
-// Which combination of circle and shape: difference (1), product (2) or sum (4). Any other
-// selection (none, or several flags) covers nothing.
+// Which combination of circle and shape: difference (1), product (2) or sum (4). With no flag
+// set the sum, so that a texture left at its defaults shows both shapes; several flags cover
+// nothing.
 float combine(int use_difference, int use_product, int use_sum, float circle, float shape) {
     const int64_t selector =
         int64_t(use_difference) + 2 * int64_t(use_product) + 4 * int64_t(use_sum);
@@ -85,6 +86,7 @@ float combine(int use_difference, int use_product, int use_sum, float circle, fl
         return clamp_difference(circle, shape);
     case 2:
         return clamp_product(circle, shape);
+    case 0:
     case 4:
         return clamp_sum(circle, shape);
     default:

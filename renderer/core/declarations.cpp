@@ -76,6 +76,14 @@ class TypeBuilder {
                 whole_number(declaration["maximum"], where + "." + f.name, INT32_MIN, INT32_MAX));
             f.type = capped;
         }
+        if (declaration.contains("flag")) {
+            // An integer the shader reads as on (non-zero) or off: a scene may write true or false.
+            if (f.type->kind != DeclaredType::integer || declaration["flag"] != true)
+                fail(where + "." + f.name, "\"flag\" is true, for an integer field");
+            auto flag = std::make_shared<DeclaredType>(*f.type);
+            flag->flag = true;
+            f.type = flag;
+        }
         return f;
     }
 
@@ -356,6 +364,10 @@ class BlockFiller {
         switch (type.kind) {
         case DeclaredType::integer:
             if (v.is_null()) break; // zero
+            if (type.flag && v.is_boolean()) {
+                put<int32_t>(offset, v.get<bool>() ? 1 : 0);
+                break;
+            }
             put<int32_t>(offset,
                          static_cast<int32_t>(whole_number(v, at, INT32_MIN, type.maximum)));
             break;

@@ -52,6 +52,7 @@ struct DeclaredType {
     size_t size = 0, alignment = 1;    // in a block of this generation
     size_t storage_offset = 0;         // array: where the in-place slot or pointer sits
     int32_t maximum = INT32_MAX;       // integer: the declared cap ("maximum")
+    bool flag = false;                 // integer: an on/off switch ("flag"), true and false too
 };
 
 // The slots a shader may fill ("kinds" in the declarations), as the scene names them.

@@ -160,3 +160,73 @@ TEST(Layout, WrongValuesAreNamed) {
         }
     }
 }
+
+// An integer declared as a flag takes true and false as well as the numbers it always took.
+TEST(Layout, AFlagTakesTrueAndFalseAndKeepsItsInteger) {
+    const nlohmann::json document = nlohmann::json::parse(R"({"shaders": {"Switches": {
+        "parameters": [{"name": "count", "type": "integer"},
+                       {"name": "julia", "type": "integer", "flag": true},
+                       {"name": "newton", "type": "integer", "default": 1, "flag": true}]}}})");
+    const Declarations declarations =
+        Declarations::parse(document, "test", generation, project_structs());
+    const ShaderDeclaration& switches = *declarations.shader("Switches");
+    Names names;
+    struct Case {
+        nlohmann::json params;
+        int32_t count, julia, newton;
+    } cases[] = {
+        {{{"julia", true}, {"newton", false}}, 0, 1, 0},
+        {{{"julia", false}}, 0, 0, 1},
+        {{{"julia", 3}, {"count", 5}}, 5, 3, 1}, // a number is stored as it stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params.dump());
+        auto block = fill_block(switches, c.params, generation, names, "test");
+        const auto* fields = static_cast<const int32_t*>(block->data());
+        EXPECT_EQ(fields[0], c.count);
+        EXPECT_EQ(fields[1], c.julia);
+        EXPECT_EQ(fields[2], c.newton);
+    }
+    try {
+        fill_block(switches, {{"count", true}}, generation, names, "test");
+        ADD_FAILURE() << "a count took true";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("parameter \"count\": expected an integer"),
+                  std::string::npos)
+            << e.what();
+    }
+    const nlohmann::json scalar_flag = nlohmann::json::parse(R"({"shaders": {"Bad": {
+        "parameters": [{"name": "zoom", "type": "scalar", "flag": true}]}}})");
+    try {
+        Declarations::parse(scalar_flag, "bad.json", generation, project_structs());
+        ADD_FAILURE() << "a scalar flag was declared";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"flag\" is true, for an integer field"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+#if SHADER_INTERFACE_NEWER
+// The on/off integers of the project's own textures take true as well.
+TEST(Layout, TheTexturesSwitchesTakeTrue) {
+    const Declarations panelmark =
+        Declarations::load(project_declarations_folder() / "panelmark.json", generation);
+    Names names;
+    const std::pair<const char*, const char*> switches[] = {
+        {"PsychoTxt", "cycle_hue"},       {"FractTxt", "julia"},    {"CircleRect", "use_sum"},
+        {"CircleTria", "use_difference"}, {"InterTxt", "periodic"}, {"KX_SportBalls", "dimples"},
+    };
+    for (const auto& [shader, name] : switches) {
+        SCOPED_TRACE(std::string(shader) + "." + name);
+        const ShaderDeclaration& declaration = *panelmark.shader(shader);
+        auto block = fill_block(declaration, {{name, true}}, generation, names, "test");
+        int32_t stored = 0;
+        std::memcpy(&stored,
+                    static_cast<const unsigned char*>(block->data()) +
+                        declaration.parameter(name)->offset,
+                    sizeof stored);
+        EXPECT_EQ(stored, 1);
+    }
+}
+#endif

@@ -97,7 +97,7 @@ TEST(CircleRect, CombinesByTheIntegersAsStored) {
         {0, 1, 0, 0.5f, "product"},
         {0, 0, 1, 1, "sum 1.5 clamps to 1"},
         {2, 0, 0, 0.5f, "difference stored as 2 selects the product"},
-        {0, 0, 0, 0, "nothing selected covers nothing"},
+        {0, 0, 0, 1, "nothing selected: the sum"},
         {1, 1, 0, 0, "two flags cover nothing"},
     };
     for (const Case& c : cases)
