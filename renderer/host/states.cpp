@@ -126,7 +126,10 @@ int shade_ray(Color* result, RenderState* state, HitData& data) {
         state->instance_tag = 0;
         state->point = state->origin;
         state->refraction_volume_tag = state->volume_tag;
+        // A ray traced with no outer shader (a material clears it for refraction and
+        // transparency) sees the scene's environment, as mi_trace_environment does.
         ShaderInstance* environment = host.instance(state->outer_shader_tag);
+        if (!environment) environment = host.environment;
         if (environment) {
             answer = call_shader(*environment, result, state);
         } else {
