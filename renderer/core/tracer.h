@@ -24,6 +24,7 @@ struct Exclusion {
 class Tracer {
   public:
     // Meshes already in the space rays are traced in, sorted into a tree on `threads` threads.
+    // The intersection library's errors are thrown (std::bad_alloc when out of memory).
     explicit Tracer(const std::vector<Mesh>& meshes, int threads = 1);
     ~Tracer();
     Tracer(const Tracer&) = delete;
@@ -35,6 +36,7 @@ class Tracer {
 
   private:
     struct Device;
+    static void build(Device& device, const std::vector<Mesh>& meshes, int threads);
     std::unique_ptr<Device> device_;
 };
 
