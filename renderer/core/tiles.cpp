@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,10 @@ RenderThreads::RenderThreads(int threads) {
         workers_.reserve(threads > 1 ? threads - 1 : 0);
         for (int i = 1; i < threads; ++i)
             workers_.emplace_back([this, i] { wait_for_jobs(i); });
+    } catch (const std::system_error& e) {
+        stop();
+        throw std::runtime_error("cannot start " + std::to_string(threads) +
+                                 " render threads: " + e.what());
     } catch (...) {
         stop();
         throw;

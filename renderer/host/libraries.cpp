@@ -1,6 +1,9 @@
 // Library loading: the scene's libraries found and opened, declarations read, and each shader
 // instance's functions resolved.
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <stdexcept>
 
 #include "loading.h"
 
@@ -71,7 +74,15 @@ void load_libraries(Host& host, std::vector<std::filesystem::path>& found_in) {
             fail("library \"" + name + "\": " + file + " not found in" + where);
         }
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) fail("library \"" + name + "\": " + dlerror());
+        if (!handle) {
+            const std::string error = "library \"" + name + "\": " + dlerror();
+            // Out of memory (its segments could not be mapped) is the machine's failure, not the
+            // scene's.
+            if (error.find(std::strerror(ENOMEM)) != std::string::npos ||
+                error.find("failed to map segment") != std::string::npos)
+                throw std::runtime_error(error);
+            fail(error);
+        }
         host.libraries.push_back(handle);
         found_in.push_back(path.parent_path());
         // Hand the library the module's handle.
