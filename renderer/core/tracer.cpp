@@ -107,9 +107,9 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 
 } // namespace
 
-Tracer::Tracer(const std::vector<Mesh>& meshes, int threads) : device_(std::make_unique<Device>()) {
+Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
     try {
-        build(*device_, meshes, threads);
+        build(*device_, meshes);
     } catch (...) {
         // A failed build leaves the library as it stands, its error function still pointing
         // here: its teardown after an error may wait for ever on its own threads, and the
@@ -119,10 +119,8 @@ Tracer::Tracer(const std::vector<Mesh>& meshes, int threads) : device_(std::make
     }
 }
 
-void Tracer::build(Device& device, const std::vector<Mesh>& meshes, int threads) {
-    const std::string configuration =
-        "threads=" + std::to_string(std::max(1, threads)) + ",start_threads=1";
-    device.device = rtcNewDevice(configuration.c_str());
+void Tracer::build(Device& device, const std::vector<Mesh>& meshes) {
+    device.device = rtcNewDevice("threads=1");
     if (!device.device) {
         if (rtcGetDeviceError(nullptr) == RTC_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
         throw std::runtime_error("cannot start the intersection library");
