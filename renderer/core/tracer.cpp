@@ -11,7 +11,7 @@
 
 namespace stand_in {
 
-// The first error the intersection library reports, from any of its threads.
+// The first error the intersection library reports.
 struct LibraryErrors {
     std::mutex lock;
     RTCError code = RTC_ERROR_NONE;
@@ -25,6 +25,14 @@ struct Tracer::Device {
     // The triangles, for the library and for the hit's own distance and weights.
     std::vector<std::vector<Vector3>> positions;
     std::vector<std::vector<std::array<unsigned, 3>>> triangles;
+
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    ~Device() {
+        if (scene) rtcReleaseScene(scene);
+        if (device) rtcReleaseDevice(device);
+    }
 };
 
 namespace {
@@ -108,15 +116,7 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 } // namespace
 
 Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
-    try {
-        build(*device_, meshes);
-    } catch (...) {
-        // A failed build leaves the library as it stands, its error function still pointing
-        // here: its teardown after an error may wait for ever on its own threads, and the
-        // process ends on the error anyway.
-        (void)device_.release();
-        throw;
-    }
+    build(*device_, meshes); // a failed build is released with the device record
 }
 
 void Tracer::build(Device& device, const std::vector<Mesh>& meshes) {
@@ -159,10 +159,7 @@ void Tracer::build(Device& device, const std::vector<Mesh>& meshes) {
     check(device.errors, device.device, "building the scene's tree");
 }
 
-Tracer::~Tracer() {
-    if (device_->scene) rtcReleaseScene(device_->scene);
-    if (device_->device) rtcReleaseDevice(device_->device);
-}
+Tracer::~Tracer() = default;
 
 Hit Tracer::intersect(Vector3 origin, Vector3 direction, float near, float far,
                       Exclusion exclusion) const {
