@@ -45,11 +45,11 @@ int grey_sky(Color* result, RenderState*, void*) {
     return 1;
 }
 
-stand_in::Session* new_session() {
+std::unique_ptr<stand_in::Session> new_session() {
     stand_in::RunSettings settings;
     settings.library_folders = {LIBRARY_DIR};
     settings.threads = 1;
-    auto* session = new stand_in::Session(settings);
+    auto session = std::make_unique<stand_in::Session>(settings);
     session->provide_shader("grey_sky", test_support::provided(grey_sky));
     return session;
 }
@@ -68,7 +68,7 @@ TEST(GlassSphere, IndicesOnTheWayInAndOut) {
         passages.push_back({call.state->ray_type, call.state->ior_from, call.state->ior_to});
     });
     {
-        std::unique_ptr<stand_in::Session> session(new_session());
+        const auto session = new_session();
         session->load(stand_in::parse_scene(glass_scene(), "glass sphere"));
         session->init();
         session->render(1);
@@ -94,7 +94,7 @@ TEST(GlassSphere, AClearBallShowsTheEnvironmentBehindIt) {
     } cases[] = {{"1", "\"grey\"", 0.375f, 1}, {"1.5", "\"grey\"", 0.375f, 1}, {"1", "null", 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ior) + " " + c.environment);
-        std::unique_ptr<stand_in::Session> session(new_session());
+        const auto session = new_session();
         session->load(stand_in::parse_scene(glass_scene(c.ior, c.environment), "clear ball"));
         session->init();
         session->render(1);
