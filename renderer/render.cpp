@@ -1,5 +1,6 @@
 // render SCENE.json [-o DIR] [--threads N] [--frames A[-B]] [--library-path DIR]...
 // Loads the host module of the scene's generation and renders the scene through it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,7 +124,14 @@ int run(int argc, char** argv) {
         }
     if (host.empty()) return complain(std::string("cannot find the host module ") + module);
     void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return complain(dlerror());
+    if (!handle) {
+        const std::string error = dlerror();
+        // Out of memory (its segments could not be mapped) is the machine's failure.
+        if (error.find(std::strerror(ENOMEM)) != std::string::npos ||
+            error.find("failed to map segment") != std::string::npos)
+            return complain(error), 1;
+        return complain(error);
+    }
     using Render = int (*)(const char*, const char*, int, int, int, const char* const*, int);
     auto render = reinterpret_cast<Render>(dlsym(handle, "stand_in_render_file"));
     if (!render) return complain(host.string() + " is not a stand-in host module");

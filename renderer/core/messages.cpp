@@ -1,7 +1,9 @@
 #include "messages.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <unistd.h>
 
 namespace stand_in {
@@ -15,13 +17,21 @@ int shown_percent = -1;
 } // namespace
 
 void report(const std::string& kind, const std::string& text) {
+    report(kind.c_str(), text.c_str());
+}
+
+void report(const char* kind, const char* text) noexcept {
     std::lock_guard<std::mutex> hold(lock);
-    captured.push_back({kind, text});
+    try {
+        captured.push_back({kind, text});
+    } catch (const std::bad_alloc&) {
+    }
     if (printed) {
         if (progress_line_open) std::fputc('\n', stderr);
         progress_line_open = false;
-        const bool ends_line = !text.empty() && text.back() == '\n';
-        std::fprintf(stderr, "%s: %s%s", kind.c_str(), text.c_str(), ends_line ? "" : "\n");
+        const size_t length = std::strlen(text);
+        const bool ends_line = length > 0 && text[length - 1] == '\n';
+        std::fprintf(stderr, "%s: %s%s", kind, text, ends_line ? "" : "\n");
     }
 }
 

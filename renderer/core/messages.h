@@ -12,6 +12,8 @@ struct Message {
 };
 
 void report(const std::string& kind, const std::string& text);
+// The same without throwing: when memory runs out the text is still printed, though not kept.
+void report(const char* kind, const char* text) noexcept;
 std::vector<Message> captured_messages();
 void clear_captured_messages();
 // Quiet: captured but not printed (tests that expect errors keep their output readable).

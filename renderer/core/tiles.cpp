@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,11 +41,26 @@ int threads_for(int requested) {
 }
 
 RenderThreads::RenderThreads(int threads) {
-    for (int i = 1; i < threads; ++i)
-        workers_.emplace_back([this, i] { wait_for_jobs(i); });
+    // A thread that cannot start (no memory for its stack) leaves none running behind.
+    try {
+        workers_.reserve(threads > 1 ? threads - 1 : 0);
+        for (int i = 1; i < threads; ++i)
+            workers_.emplace_back([this, i] { wait_for_jobs(i); });
+    } catch (const std::system_error& e) {
+        stop();
+        throw std::runtime_error("cannot start " + std::to_string(threads) +
+                                 " render threads: " + e.what());
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 RenderThreads::~RenderThreads() {
+    stop();
+}
+
+void RenderThreads::stop() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
@@ -50,6 +68,7 @@ RenderThreads::~RenderThreads() {
     job_ready_.notify_all();
     for (std::thread& t : workers_)
         t.join();
+    workers_.clear();
 }
 
 void RenderThreads::wait_for_jobs(int index) {
@@ -63,8 +82,14 @@ void RenderThreads::wait_for_jobs(int index) {
             seen = jobs_started_;
             job = job_;
         }
-        (*job)(index);
+        std::exception_ptr failure;
+        try {
+            (*job)(index);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         std::lock_guard<std::mutex> hold(lock_);
+        if (failure && !failure_) failure_ = failure;
         if (--running_ == 0) job_done_.notify_one();
     }
 }
@@ -86,6 +111,8 @@ void RenderThreads::run(const std::function<void(int)>& job) {
     }
     std::unique_lock<std::mutex> hold(lock_);
     job_done_.wait(hold, [&] { return running_ == 0; });
+    if (!failure) failure = failure_;
+    failure_ = nullptr;
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -99,7 +126,12 @@ void run_tiles(int width, int height, int tile_size, RenderThreads& threads,
     // others are on their last, small ones.
     threads.run([&](int index) {
         for (int t; (t = next.fetch_add(1, std::memory_order_relaxed)) < total;) {
-            work(tiles[t], index);
+            try {
+                work(tiles[t], index);
+            } catch (...) {
+                next.store(total, std::memory_order_relaxed); // the others stop after their tile
+                throw;
+            }
             const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (index == 0 && progress && finished < total) progress(finished, total);
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -23,11 +24,13 @@ class RenderThreads {
     RenderThreads& operator=(const RenderThreads&) = delete;
 
     int count() const { return static_cast<int>(workers_.size()) + 1; }
-    // Runs job(thread index) on every thread and returns when all have returned.
+    // Runs job(thread index) on every thread and returns when all have returned; then rethrows
+    // the first exception a thread's job ended with.
     void run(const std::function<void(int)>& job);
 
   private:
     void wait_for_jobs(int index);
+    void stop();
 
     std::mutex lock_;
     std::condition_variable job_ready_, job_done_;
@@ -35,12 +38,14 @@ class RenderThreads {
     unsigned long jobs_started_ = 0;
     int running_ = 0;
     bool stopping_ = false;
+    std::exception_ptr failure_;
     std::vector<std::thread> workers_;
 };
 
 // Calls work(tile, thread index) for every tile, on every thread of `threads`; tiles of
 // tile_size pixels a side, the last few smaller. progress(done, total) runs on the calling
-// thread as tiles finish, (total, total) last.
+// thread as tiles finish, (total, total) last. When work throws, the threads take no more tiles
+// and the first exception is rethrown here once all have stopped.
 void run_tiles(int width, int height, int tile_size, RenderThreads& threads,
                const std::function<void(const Tile&, int)>& work,
                const std::function<void(int, int)>& progress = {});

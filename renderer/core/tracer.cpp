@@ -4,20 +4,65 @@
 #include <array>
 #include <embree3/rtcore.h>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 namespace stand_in {
 
+// The first error the intersection library reports.
+struct LibraryErrors {
+    std::mutex lock;
+    RTCError code = RTC_ERROR_NONE;
+    std::string text;
+};
+
 struct Tracer::Device {
+    LibraryErrors errors;
     RTCDevice device = nullptr;
     RTCScene scene = nullptr;
     // The triangles, for the library and for the hit's own distance and weights.
     std::vector<std::vector<Vector3>> positions;
     std::vector<std::vector<std::array<unsigned, 3>>> triangles;
+
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    ~Device() {
+        if (scene) rtcReleaseScene(scene);
+        if (device) rtcReleaseDevice(device);
+    }
 };
 
 namespace {
+
+void keep_error(void* user, RTCError code, const char* text) {
+    auto& errors = *static_cast<LibraryErrors*>(user);
+    std::lock_guard<std::mutex> hold(errors.lock);
+    if (errors.code != RTC_ERROR_NONE) return;
+    errors.code = code;
+    errors.text = text ? text : "";
+}
+
+// After each step of the build: the library's first error as one message. Out of memory is a
+// std::bad_alloc, as anywhere else.
+void check(LibraryErrors& errors, RTCDevice device, const char* step) {
+    RTCError code = rtcGetDeviceError(device);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(errors.lock);
+        if (errors.code != RTC_ERROR_NONE) {
+            code = errors.code;
+            text = errors.text;
+        }
+    }
+    if (code == RTC_ERROR_NONE) return;
+    if (code == RTC_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+    throw std::runtime_error("the intersection library failed " + std::string(step) + " (error " +
+                             std::to_string(static_cast<int>(code)) +
+                             (text.empty() ? "" : ": " + text) + ")");
+}
 
 struct ExcludingContext {
     RTCIntersectContext context; // first, so Embree's pointer is ours
@@ -70,44 +115,51 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 
 } // namespace
 
-Tracer::Tracer(const std::vector<Mesh>& meshes, int threads) : device_(std::make_unique<Device>()) {
-    const std::string configuration = "threads=" + std::to_string(std::max(1, threads));
-    device_->device = rtcNewDevice(configuration.c_str());
-    if (!device_->device) throw std::runtime_error("cannot start the intersection library");
-    device_->scene = rtcNewScene(device_->device);
+Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
+    build(*device_, meshes); // a failed build is released with the device record
+}
+
+void Tracer::build(Device& device, const std::vector<Mesh>& meshes) {
+    device.device = rtcNewDevice("threads=1");
+    if (!device.device) {
+        if (rtcGetDeviceError(nullptr) == RTC_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+        throw std::runtime_error("cannot start the intersection library");
+    }
+    rtcSetDeviceErrorFunction(device.device, keep_error, &device.errors);
+    device.scene = rtcNewScene(device.device);
+    check(device.errors, device.device, "making the scene");
     static_assert(sizeof(Vector3) == 3 * sizeof(float));
     static_assert(sizeof(std::array<unsigned, 3>) == 3 * sizeof(unsigned));
-    device_->positions.reserve(meshes.size());
-    device_->triangles.reserve(meshes.size());
+    device.positions.reserve(meshes.size());
+    device.triangles.reserve(meshes.size());
     for (size_t id = 0; id < meshes.size(); ++id) {
         const Mesh& mesh = meshes[id];
         // The library reads the triangles from this copy; it may read past the last point's z,
         // so one point more stands at the end.
-        std::vector<Vector3>& points = device_->positions.emplace_back();
+        std::vector<Vector3>& points = device.positions.emplace_back();
         points.reserve(mesh.positions.size() + 1);
         points = mesh.positions;
         points.push_back({});
         const std::vector<std::array<unsigned, 3>>& corners =
-            device_->triangles.emplace_back(mesh.triangles);
-        RTCGeometry geometry = rtcNewGeometry(device_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
+            device.triangles.emplace_back(mesh.triangles);
+        RTCGeometry geometry = rtcNewGeometry(device.device, RTC_GEOMETRY_TYPE_TRIANGLE);
         rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
                                    points.data(), 0, sizeof(Vector3), mesh.positions.size());
         rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
                                    corners.data(), 0, sizeof(corners[0]), corners.size());
         rtcSetGeometryIntersectFilterFunction(geometry, reject_excluded);
         rtcCommitGeometry(geometry);
-        rtcAttachGeometryByID(device_->scene, geometry, static_cast<unsigned>(id));
+        rtcAttachGeometryByID(device.scene, geometry, static_cast<unsigned>(id));
         rtcReleaseGeometry(geometry);
+        check(device.errors, device.device, "taking an object's triangles");
     }
     // The quicker build: the frames traced here are too small for a finer tree to pay.
-    rtcSetSceneBuildQuality(device_->scene, RTC_BUILD_QUALITY_LOW);
-    rtcCommitScene(device_->scene);
+    rtcSetSceneBuildQuality(device.scene, RTC_BUILD_QUALITY_LOW);
+    rtcCommitScene(device.scene);
+    check(device.errors, device.device, "building the scene's tree");
 }
 
-Tracer::~Tracer() {
-    if (device_->scene) rtcReleaseScene(device_->scene);
-    if (device_->device) rtcReleaseDevice(device_->device);
-}
+Tracer::~Tracer() = default;
 
 Hit Tracer::intersect(Vector3 origin, Vector3 direction, float near, float far,
                       Exclusion exclusion) const {

@@ -23,8 +23,11 @@ struct Exclusion {
 
 class Tracer {
   public:
-    // Meshes already in the space rays are traced in, sorted into a tree on `threads` threads.
-    explicit Tracer(const std::vector<Mesh>& meshes, int threads = 1);
+    // Meshes already in the space rays are traced in, sorted into a tree on the calling thread:
+    // the intersection library starts no threads of its own, since one it cannot start (short of
+    // memory) ends the process from that thread. Its errors are thrown (std::bad_alloc when out
+    // of memory).
+    explicit Tracer(const std::vector<Mesh>& meshes);
     ~Tracer();
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;
@@ -35,6 +38,7 @@ class Tracer {
 
   private:
     struct Device;
+    static void build(Device& device, const std::vector<Mesh>& meshes);
     std::unique_ptr<Device> device_;
 };
 

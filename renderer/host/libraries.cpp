@@ -1,6 +1,9 @@
 // Library loading: the scene's libraries found and opened, declarations read, and each shader
 // instance's functions resolved.
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <stdexcept>
 
 #include "loading.h"
 
@@ -84,7 +87,15 @@ void load_libraries(Host& host, std::vector<std::filesystem::path>& found_in) {
                  " generation (" + declarations.string() + "), and the scene of the " +
                  generation_name(host.scene.generation));
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) fail("library \"" + name + "\": " + dlerror());
+        if (!handle) {
+            const std::string error = "library \"" + name + "\": " + dlerror();
+            // Out of memory (its segments could not be mapped) is the machine's failure, not the
+            // scene's.
+            if (error.find(std::strerror(ENOMEM)) != std::string::npos ||
+                error.find("failed to map segment") != std::string::npos)
+                throw std::runtime_error(error);
+            fail(error);
+        }
         host.libraries.push_back(handle);
         found_in.push_back(path.parent_path());
         // Hand the library the module's handle.

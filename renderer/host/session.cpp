@@ -185,7 +185,7 @@ void place_lights(Host& host) {
 }
 
 // The objects' meshes in internal space, and the first object each material and volume serves;
-// their intersection tree is built on other threads while the rest of the scene loads.
+// their intersection tree is built on another thread while the rest of the scene loads.
 std::future<std::unique_ptr<Tracer>> build_objects(Host& host) {
     std::vector<Mesh> meshes;
     for (const ObjectSettings& settings : host.scene.objects) {
@@ -216,10 +216,8 @@ std::future<std::unique_ptr<Tracer>> build_objects(Host& host) {
         meshes.push_back(o->mesh);
         host.objects.push_back(std::move(o));
     }
-    const int threads = threads_for(host.scene.options.threads);
-    return std::async(std::launch::async, [meshes = std::move(meshes), threads] {
-        return std::make_unique<Tracer>(meshes, threads);
-    });
+    return std::async(std::launch::async,
+                      [meshes = std::move(meshes)] { return std::make_unique<Tracer>(meshes); });
 }
 
 void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>& library_places) {

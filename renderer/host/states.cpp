@@ -57,6 +57,22 @@ int call_shader(ShaderInstance& shader, void* result, RenderState* state) {
     return answer;
 }
 
+namespace {
+
+// The volume a ray refracted or passed through at this hit travels in: the object's own (or the
+// ray's, for an object without one) where the ray enters it; where it leaves, the volume outside,
+// that of the ray that entered the object (the camera's when none did). Shaders may set it
+// again; whatever they leave, 0 included, is what the traced ray gets.
+Tag volume_beyond(const RenderState* state, const Object& object, const Host& host) {
+    const Tag inside = object.volume ? object.volume->tag : state->volume_tag;
+    if (!state->back_side) return inside;
+    for (const RenderState* s = state->parent; s; s = s->parent)
+        if (s->instance_tag == object.tag && !s->back_side) return s->volume_tag;
+    return object.volume ? host.camera.camera_volume : state->volume_tag;
+}
+
+} // namespace
+
 void fill_hit(RenderState* state, HitData& data, const Hit& hit) {
     Host& host = *current_host();
     const Object& object = *host.objects[hit.object];
@@ -84,7 +100,7 @@ void fill_hit(RenderState* state, HitData& data, const Hit& hit) {
     state->texture_spaces = data.spaces;
     state->hit_ref_a = hit.object + 1;
     state->hit_ref_b = static_cast<int>(hit.primitive) + 1;
-    state->refraction_volume_tag = object.volume ? object.volume->tag : 0;
+    state->refraction_volume_tag = volume_beyond(state, object, host);
     data.object = hit.object;
     data.primitive = hit.primitive;
     state->renderer_data = &data;
@@ -109,7 +125,11 @@ int shade_ray(Color* result, RenderState* state, HitData& data) {
         state->distance = 0;
         state->instance_tag = 0;
         state->point = state->origin;
+        state->refraction_volume_tag = state->volume_tag;
+        // A ray traced with no outer shader (a material clears it for refraction and
+        // transparency) sees the scene's environment, as mi_trace_environment does.
         ShaderInstance* environment = host.instance(state->outer_shader_tag);
+        if (!environment) environment = host.environment;
         if (environment) {
             answer = call_shader(*environment, result, state);
         } else {
@@ -142,7 +162,7 @@ void top_level_state(RenderState* state, HitData& data, float x, float y, int th
     aim_eye_ray(state, data, x, y);
     state->ior_to = state->ior_from = 1;
     state->outer_shader_tag = host.environment ? host.environment->tag : 0;
-    state->volume_tag = host.camera.camera_volume;
+    state->volume_tag = state->refraction_volume_tag = host.camera.camera_volume;
 #if SHADER_INTERFACE_NEWER
     state->thread_info = &host.thread_slots[thread].info;
     state->reduced_shading = host.scene.options.reduced_shading ? 1 : 0;

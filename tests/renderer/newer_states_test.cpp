@@ -156,7 +156,8 @@ TEST_F(NewerStates, TracedRaysGetChildStatesByTheirKind) {
         EXPECT_NEAR(e.s->origin.z, -1.0f, 1e-5f); // from the caller's point
         EXPECT_NEAR(e.s->distance, 2.0, 1e-5);
         EXPECT_EQ(e.s->instance_tag, session.tag("wall card"));
-        EXPECT_EQ(e.s->refraction_volume_tag, 0u);
+        // A card has no inside: a ray passed through it goes on in the volume it came in.
+        EXPECT_EQ(e.s->refraction_volume_tag, e.volume);
     }
     // One stable record per instance: every wall hit names the same one, not the caller's.
     EXPECT_EQ(reflection->current_shader, refraction->current_shader);
@@ -196,6 +197,78 @@ TEST_F(NewerStates, TheVolumeRunsAfterTheMaterialOnTheSameState) {
     EXPECT_FLOAT_EQ(seen[volume].color_in.g, 0.25f);
     EXPECT_NE(seen[volume].current_shader, seen[wall].current_shader);
     session.exit();
+}
+
+// ---- the volume beyond a surface ----
+
+namespace {
+
+// A glass without a refraction step: every ray goes straight through.
+int passing_material(Color* result, RenderState* state, void*) {
+    note("pass", state);
+    return mi_trace_transparent(result, state);
+}
+
+// The same, naming no volume for a ray that leaves (an index step finding none outside).
+int clearing_material(Color* result, RenderState* state, void*) {
+    if (state->back_side) state->refraction_volume_tag = 0;
+    return passing_material(result, state, nullptr);
+}
+
+std::string fogged_box(const char* material, const char* camera_volume) {
+    return std::string(R"({
+      "generation": "newer",
+      "camera": {"resolution": [1, 1], "volume": )") +
+           camera_volume + R"(},
+      "options": {"threads": 1},
+      "shaders": {
+        "glass": {"shader": ")" +
+           material + R"("}, "wall": {"shader": "wall"},
+        "fog": {"shader": "volume"}, "haze": {"shader": "volume"}
+      },
+      "objects": [
+        {"name": "box", "shape": "box", "min": [-1, -1, -3], "max": [1, 1, -2],
+         "material": "glass", "volume": "fog"},
+        {"name": "wall card", "shape": "quad", "material": "wall",
+         "corners": [[-2, -2, -5], [2, -2, -5], [2, 2, -5], [-2, 2, -5]]}
+      ]
+    })";
+}
+
+} // namespace
+
+TEST_F(NewerStates, ARayLeavingAnObjectTravelsInTheVolumeOutsideIt) {
+    struct Case {
+        const char* material;
+        const char* camera_volume;
+        const char* beyond; // the volume of the ray from the box's far side to the wall
+    } cases[] = {{"pass", "null", nullptr},
+                 {"pass", "\"haze\"", "haze"},
+                 {"clearing", "\"haze\"", nullptr}}; // 0 is no volume, not "keep the fog"
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + " " + c.camera_volume);
+        seen.clear();
+        Session session;
+        provide_recorders(session);
+        session.provide_shader("pass", provided(passing_material));
+        session.provide_shader("clearing", provided(clearing_material));
+        session.load(scene(fogged_box(c.material, c.camera_volume)));
+        session.init();
+        session.render(1);
+        const Seen* wall = find_seen("wall");
+        ASSERT_NE(wall, nullptr);
+        EXPECT_EQ(wall->volume_tag, c.beyond ? session.tag(c.beyond) : 0u);
+        // The fog runs once, on the part inside the box (z -2 to -3).
+        int fogged = 0;
+        for (const Seen& v : seen)
+            if (v.who == "volume" && v.volume_tag == session.tag("fog")) {
+                ++fogged;
+                EXPECT_NEAR(v.origin.z, -2.0f, 1e-5f);
+                EXPECT_NEAR(v.point.z, -3.0f, 1e-5f);
+            }
+        EXPECT_EQ(fogged, 1);
+        session.exit();
+    }
 }
 
 // ---- the eye ray of a lens shader ----

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -88,19 +89,37 @@ TEST(Tiles, TheSameThreadsRenderFrameAfterFrame) {
     EXPECT_LE(seen.size(), static_cast<size_t>(threads)); // no thread started per frame
 }
 
-// A failure on the calling thread reaches the caller once the other threads are done with the job,
-// and the threads take the next job.
-TEST(Tiles, AFailureOnTheCallingThreadWaitsForTheOthers) {
-    RenderThreads pool(4);
-    std::atomic<int> finished{0};
-    EXPECT_THROW(pool.run([&](int index) {
-        if (index == 0) throw std::runtime_error("stopped");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ++finished;
-    }),
-                 std::runtime_error);
-    EXPECT_EQ(finished.load(), 3);
-    std::atomic<int> ran{0};
-    pool.run([&](int) { ++ran; });
-    EXPECT_EQ(ran.load(), 4);
+// A failure on any thread, the calling one or another, reaches the caller once the other threads
+// are done with the job, and the threads take the next job.
+TEST(Tiles, AFailureOnAnyThreadWaitsForTheOthers) {
+    for (int failing : {0, 2}) {
+        SCOPED_TRACE(failing);
+        RenderThreads pool(4);
+        std::atomic<int> finished{0};
+        EXPECT_THROW(pool.run([&](int index) {
+            if (index == failing) throw std::runtime_error("stopped");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++finished;
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(finished.load(), 3);
+        std::atomic<int> ran{0};
+        pool.run([&](int) { ++ran; });
+        EXPECT_EQ(ran.load(), 4);
+    }
+}
+
+// A tile that fails stops the frame: the exception of the one tile reaches the caller, once.
+TEST(Tiles, AFailingTileStopsTheFrame) {
+    RenderThreads pool(3);
+    std::atomic<int> thrown{0};
+    EXPECT_THROW(run_tiles(100, 37, 16, pool,
+                           [&](const Tile& tile, int) {
+                               if (tile.x0 == 48 && tile.y0 == 16) {
+                                   ++thrown;
+                                   throw std::bad_alloc();
+                               }
+                           }),
+                 std::bad_alloc);
+    EXPECT_EQ(thrown.load(), 1);
 }

@@ -41,11 +41,15 @@ protected:
         return path.string();
     }
 
-    // Looking down -z at a box container from (-1, -1, -1) to (1, 1, 1) before a blue wall. The
-    // strands are red (mode 0: their diffuse colour as it stands) unless lit says otherwise.
+    // Looking down -z at a box container from (-1, -1, -1) to (1, 1, 1) before a blue wall, or
+    // before nothing. The strands are red (mode 0: their diffuse colour as it stands) unless lit
+    // says otherwise.
     Scene container_scene(const std::string& file, const std::string& box_transform = "{}",
-                          bool object_space = false, const std::string& material =
-                              R"("mode": 0, "diffuse": [1, 0, 0, 1])") {
+                          bool object_space = false,
+                          const std::string& material = R"("mode": 0, "diffuse": [1, 0, 0, 1])",
+                          bool wall = true) {
+        const std::string wall_object = R"({"name": "wall", "shape": "quad",
+             "corners": [[-9, -9, -4], [9, -9, -4], [9, 9, -4], [-9, 9, -4]], "material": "wall"},)";
         return test_support::scene(R"({
           "generation": "older", "libraries": ["skinworks"],
           "camera": {"position": [0, 0, 5], "look_at": [0, 0, 0], "up": [0, 1, 0],
@@ -63,8 +67,7 @@ protected:
           },
           "lights": [{"name": "key", "shader": "lamp", "position": [0, 0, 5]}],
           "objects": [
-            {"name": "wall", "shape": "quad",
-             "corners": [[-9, -9, -4], [9, -9, -4], [9, 9, -4], [-9, 9, -4]], "material": "wall"},
+            )" + (wall ? wall_object : "") + R"(
             {"name": "box", "shape": "box", "min": [-1, -1, -1], "max": [1, 1, 1],
              "transform": )" + box_transform + R"(, "material": "strands", "volume": "inside"}
           ]
@@ -196,6 +199,29 @@ TEST_F(SplineRender, ObjectSpaceStrandsMoveWithTheContainer) {
         session.exit();
         EXPECT_NEAR(pixel(session, 16, 16).r, object_space ? 0 : 1, 1e-4f);
         EXPECT_NEAR(pixel(session, 19, 16).r, object_space ? 1 : 0, 1e-4f);
+    }
+}
+
+TEST_F(SplineRender, AMovedContainerWithNothingBehindItDrawsItsStrandOnce) {
+    // The box and its strand moved by 0.3 to the right, nothing behind them: the strand shows at
+    // x = 0.3 alone, never again where it would stand unmoved; around it the empty background.
+    write("hair.1.kxh", upright_strand(0));
+    Session session;
+    session.load(container_scene(folder + "/hair", R"({"translate": [0.3, 0, 0]})", true,
+                                 R"("mode": 0, "diffuse": [1, 0, 0, 1])", false));
+    session.init();
+    session.render(1);
+    session.exit();
+    // Columns 17 and 18 hold x = 0.3 at depth 0; 15 and 16 would hold x = 0.
+    struct Column {
+        int x;
+        float seen; // red and alpha
+    } columns[] = {{17, 1}, {18, 1}, {15, 0}, {16, 0}, {8, 0}, {24, 0}};
+    for (const Column& column : columns) {
+        SCOPED_TRACE(column.x);
+        const Color c = pixel(session, column.x, 16);
+        EXPECT_NEAR(c.r, column.seen, 1e-4f);
+        EXPECT_NEAR(c.a, column.seen, 1e-4f);
     }
 }
 

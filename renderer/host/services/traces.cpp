@@ -20,10 +20,6 @@ int trace_child(Color* result, RenderState* caller, int ray_type, Vector3 origin
     return shade_ray(result, &child, data);
 }
 
-Tag refraction_volume(const RenderState* state) {
-    return state->refraction_volume_tag ? state->refraction_volume_tag : state->volume_tag;
-}
-
 } // namespace
 } // namespace stand_in
 
@@ -80,14 +76,14 @@ int mi_trace_refraction(Color* result, RenderState* state, Vector3* direction) {
     record_call("mi_trace_refraction", state, direction);
     if (!current_host()) return no_scene(result);
     return trace_child(result, state, RAY_REFRACT, state->point, *direction,
-                       refraction_volume(state), 0, 1);
+                       state->refraction_volume_tag, 0, 1);
 }
 
 int mi_trace_transparent(Color* result, RenderState* state) {
     record_call("mi_trace_transparent", state);
     if (!current_host()) return no_scene(result);
     return trace_child(result, state, RAY_TRANSPARENT, state->point, state->direction,
-                       refraction_volume(state), 0, 1);
+                       state->refraction_volume_tag, 0, 1);
 }
 
 int mi_trace_environment(Color* result, RenderState* state, Vector3* direction) {

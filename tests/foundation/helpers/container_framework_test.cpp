@@ -496,14 +496,13 @@ TEST(ContainerFramework, AContentHitSeenEdgeOnIsLitAsItsBackSide) {
 TEST(ContainerFramework, SecondaryRaysFromContentHitsStopAtTheContentsMaxHits) {
     // A half-transparent sphere on the eye ray: its front hit refracts into it (depth 1), the
     // ray meets its back from inside (depth 2) and refracts out, and no content follows. The
-    // front hit is shaded twice: first by the far wall's pass, whose outgoing ray carries the
-    // inside volume on (the stand-in keeps a ray's volume when the leaving pass names none), then
-    // by the entering pass, whose colour replaces it.
+    // front hit is shaded once, by the entering pass: the ray leaving the far wall travels in the
+    // volume outside the box (none), so the inside volume does not run on it again.
     struct Case {
         int max_hits;
         int refractions;
     };
-    const Case cases[] = {{1, 0}, {2, 2 * 1}, {3, 2 * 2}, {8, 2 * 2}};
+    const Case cases[] = {{1, 0}, {2, 1}, {3, 2}, {8, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max_hits);
         int refractions = 0;
