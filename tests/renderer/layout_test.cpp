@@ -163,7 +163,8 @@ TEST(Layout, WrongValuesAreNamed) {
 
 // An integer declared as a flag takes true and false as well as the numbers it always took.
 TEST(Layout, AFlagTakesTrueAndFalseAndKeepsItsInteger) {
-    const nlohmann::json document = nlohmann::json::parse(R"({"shaders": {"Switches": {
+    const nlohmann::json document =
+        nlohmann::json::parse(R"({"shaders": {"Switches": {"kinds": ["texture"],
         "parameters": [{"name": "count", "type": "integer"},
                        {"name": "julia", "type": "integer", "flag": true},
                        {"name": "newton", "type": "integer", "default": 1, "flag": true}]}}})");
@@ -195,7 +196,8 @@ TEST(Layout, AFlagTakesTrueAndFalseAndKeepsItsInteger) {
                   std::string::npos)
             << e.what();
     }
-    const nlohmann::json scalar_flag = nlohmann::json::parse(R"({"shaders": {"Bad": {
+    const nlohmann::json scalar_flag =
+        nlohmann::json::parse(R"({"shaders": {"Bad": {"kinds": ["texture"],
         "parameters": [{"name": "zoom", "type": "scalar", "flag": true}]}}})");
     try {
         Declarations::parse(scalar_flag, "bad.json", generation, project_structs());
