@@ -111,7 +111,7 @@ StrandHit nearest_strand_hit(StrandCells& cells, const StrandGrid& grid, Vector3
         const GridCell& cell = grid.cells[touched[c].index];
         for (int e = 0; e < cell.count; ++e) {
             unsigned& mark = tested[cell.segment_numbers[e]];
-            if (mark == missed || mark == hit) continue;
+            if ((mark | 1) == hit) continue; // hit or missed in this collection
             const Vector3* start = cell.segment_starts[e];
             const unsigned char* flags = cell.segment_flags[e];
             float t;
