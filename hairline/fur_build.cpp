@@ -2,6 +2,7 @@
 // each root, lengths measured, the box fitted and every segment entered into the grid.
 #include "fur_build.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -97,6 +98,14 @@ void take_sample(FurInstance* instance, int i, const FurThreadRecord& record,
                                                   p.thickness_from_alpha);
     if (p.tip_color_texture && instance->tip_colors)
         instance->tip_colors[i] = record.texture_slots[fur_slot_tip_color];
+}
+
+// The largest radius hair i is drawn or entered with, its thickness scale applied.
+double widest_radius(const FurInstance& instance, int i) {
+    const FurVolParams& p = instance.params;
+    double radius = std::max(p.root_radius, p.tip_radius);
+    if (p.thickness_texture > 0 && instance.thickness_scale) radius *= instance.thickness_scale[i];
+    return radius > 0 ? radius : 0; // a scale below 0 (or not a number) draws nothing
 }
 
 void take_parameters(FurHair& hair, const FurThreadRecord& record, const FurVolParams& p) {
@@ -254,12 +263,14 @@ void hair_length_params(FurInstance* instance, bool scale, const float* lengths)
 
 void fur_bounds(FurInstance* instance) {
     bool first = true;
+    double widest = 0;
     for (int a = 0; a < 3; ++a) {
         instance->box_min[a] = empty_box;
         instance->box_max[a] = -empty_box;
     }
     for (int i = 0; i < instance->hair_count; ++i) {
         if (!fur_hair_kept(instance, i)) continue;
+        widest = std::max(widest, widest_radius(*instance, i));
         const FurHair& hair = instance->hairs[i];
         for (int k = 0; k <= hair.segment_count; ++k) {
             const double c[3] = {hair.points[k].x, hair.points[k].y, hair.points[k].z};
@@ -269,6 +280,12 @@ void fur_bounds(FurInstance* instance) {
             }
             first = false;
         }
+    }
+    // The hairs' surfaces stand out of their points by their radii: a ray passing beside the
+    // points within a radius must still cross the box (fur along a line has a flat box).
+    for (int a = 0; a < 3 && !first; ++a) {
+        instance->box_min[a] -= widest;
+        instance->box_max[a] += widest;
     }
     const int r = instance->cells_per_axis;
     for (int a = 0; a < 3; ++a) {

@@ -67,12 +67,14 @@ int intersect_hair_cone(Vector3 origin, Vector3 end, Vector3 direction, const Ha
     // The disc that closes the segment at its second point.
     const Vector3 m = -a;
     float disc_distance = no_candidate;
+    Vector3 disc_point = {0, 0, 0};
     bool disc_counts = false;
     if (counted < 2 && cone.end_radius > thin_limit) {
         const float den = dot(m, direction);
         if (std::fabs(den) > disc_facing_limit) {
             const float tau = dot(m, cone.second - origin) / den;
-            if (length(origin + tau * direction - cone.second) <= cone.end_radius) {
+            disc_point = origin + tau * direction;
+            if (length(disc_point - cone.second) <= cone.end_radius) {
                 disc_distance = std::fabs(tau);
                 disc_counts = true;
             }
@@ -81,13 +83,16 @@ int intersect_hair_cone(Vector3 origin, Vector3 end, Vector3 direction, const Ha
     if (counted == 0 && !disc_counts) return FUR_HIT_EMPTY;
 
     float distance = line_distance[1] <= line_distance[0] ? line_distance[1] : line_distance[0];
+    Vector3 point = origin + distance * direction;
     bool on_disc = false;
     if (disc_counts && disc_distance <= distance) {
+        // The disc's distance is taken without its sign, but the hit stays where the disc lies:
+        // one behind the origin then fails the test below.
         distance = disc_distance;
+        point = disc_point;
         on_disc = true;
     }
     const int kind = on_disc && !cone.last ? FUR_HIT_JOINT : FUR_HIT_SURFACE;
-    const Vector3 point = origin + distance * direction;
     if (!between_planes(origin, end, false, {0, 0, 0}, point)) return FUR_HIT_EMPTY;
 
     if (kind == FUR_HIT_SURFACE) {

@@ -34,9 +34,9 @@ template <class T> struct ScratchList {
     ScratchList& operator=(const ScratchList&) = delete;
 };
 
-// Whether cell `index` holds the hit point. The box is fitted to the hairs' points, so a hair's
-// surface may stand out of it by its radius (all of it, for fur flat on a plane): the cells on
-// the box's faces hold what lies beyond those faces.
+// Whether cell `index` holds the hit point. The box holds the hairs' surfaces (it is widened by
+// the largest radius); a hit that rounding puts just beyond one of its faces is held by the cell
+// on that face.
 bool inside_cell(const FurInstance& instance, int index, Vector3 p) {
     const FurCell& cell = instance.cells[index];
     const int r = instance.resolution;

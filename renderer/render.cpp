@@ -1,4 +1,4 @@
-// render SCENE.json [-o DIR] [--threads N] [--frames A-B] [--library-path DIR]...
+// render SCENE.json [-o DIR] [--threads N] [--frames A[-B]] [--library-path DIR]...
 // Loads the host module of the scene's generation and renders the scene through it.
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +15,24 @@
 namespace {
 
 const char* usage =
-    "usage: render SCENE.json [-o DIR] [--threads N] [--frames A-B] [--library-path DIR]\n"
+    "usage: render SCENE.json [-o DIR] [--threads N] [--frames A[-B]] [--library-path DIR]\n"
     "\n"
     "Renders a scene file with the stand-in renderer and writes DIR/<scene>.<frame>.png.\n"
-    "  -o DIR              where the pictures go (default: the current folder)\n"
-    "  --threads N         render threads (default: the scene's; 0 there means one per core)\n"
-    "  --frames A-B        render frames A to B (default: the camera's frame)\n"
+    "  -o DIR              where the pictures go, made with its parent folders when missing\n"
+    "                      (default: the current folder)\n"
+    "  --threads N         render threads, 1 to 256 (default: the scene's; 0 there means one\n"
+    "                      per core)\n"
+    "  --frames A[-B]      render frames A to B, or frame A alone (default: the camera's frame)\n"
     "  --library-path DIR  look for shader libraries (lib<name>.so) here first; repeatable\n"
-    "Libraries are also found beside this command and in the build tree's lib folder.\n";
+    "  -h, --help          show this text\n"
+    "Libraries are also found beside this command and in the build tree's lib folder.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every frame rendered and written\n"
+    "  1  a picture could not be written (the frames after it are not rendered), an output\n"
+    "     shader failed (the other frames are still rendered), or the render stopped on a\n"
+    "     failure such as running out of memory\n"
+    "  2  a bad command line, a scene that cannot be loaded, or no host module found\n";
 
 int complain(const std::string& what) {
     std::fprintf(stderr, "render: %s\n", what.c_str());
@@ -69,10 +79,12 @@ int run(int argc, char** argv) {
         } else if (argument == "--frames") {
             const char* v = value("--frames");
             const std::string range = v ? v : "";
+            // A single frame A stands for A-A; the first '-' may be A's sign.
             const size_t dash = range.find('-', 1);
-            if (dash == std::string::npos || !whole_number(range.substr(0, dash), first) ||
-                !whole_number(range.substr(dash + 1), last) || first > last)
-                return complain("--frames needs a range A-B with A <= B");
+            const bool single = dash == std::string::npos;
+            if (!whole_number(range.substr(0, dash), first) ||
+                !whole_number(single ? range : range.substr(dash + 1), last) || first > last)
+                return complain("--frames needs a range A-B with A <= B or a single frame A");
         } else if (argument == "--library-path") {
             const char* v = value("--library-path");
             if (!v) return complain("--library-path needs a folder");

@@ -28,14 +28,21 @@ constexpr float miss_depth = 100000;   // the depth a missed ray gets
 constexpr float thinnest_line = 0.01f; // darkness and widths never fall below this
 constexpr float break_noise = 0.1f;    // hatch wobble noise below this breaks the line
 
-// The exchange and the sample stores: one entry per render thread, made at shader init.
+// One instance's sample store on one thread, its samples in the same block. Each instance keeps
+// its own: a second inkCamera further down the lens chain runs inside this one's traces and
+// fills its own ring meanwhile.
 struct InkSampleStore {
+    const InkCameraParams* owner;
     int capacity;
     InkSample* samples;
+    InkSampleStore* next;
 };
+
+// The exchange and the sample stores: one entry per render thread, made at shader init; a
+// thread's entry of the stores is the list of every instance's store on that thread.
 struct {
     InkExchangeEntry* entries = nullptr;
-    InkSampleStore* stores = nullptr;
+    InkSampleStore** stores = nullptr;
     int threads = 0;
 } ink_tables;
 
@@ -210,16 +217,33 @@ int ink(Color* result, const InkCameraSettings& p) {
     return 1;
 }
 
-void release_stores() {
-    for (int t = 0; t < ink_tables.threads && ink_tables.stores; ++t) {
-        InkSampleStore& store = ink_tables.stores[t];
-        if (store.samples) mi_mem_int_release(source_position, __LINE__, store.samples);
-        store = {0, nullptr};
+InkSampleStore* find_store(int slot, const InkCameraParams* owner) {
+    InkSampleStore* store = ink_tables.stores[slot];
+    while (store && store->owner != owner)
+        store = store->next;
+    return store;
+}
+
+// Releases one instance's stores on a thread, or every instance's when owner is null.
+void release_thread_stores(int slot, const InkCameraParams* owner) {
+    for (InkSampleStore** link = &ink_tables.stores[slot]; *link;) {
+        InkSampleStore* store = *link;
+        if (owner && store->owner != owner) {
+            link = &store->next;
+            continue;
+        }
+        *link = store->next;
+        mi_mem_int_release(source_position, __LINE__, store);
     }
 }
 
+void release_stores(const InkCameraParams* owner) {
+    for (int t = 0; t < ink_tables.threads; ++t)
+        release_thread_stores(t, owner);
+}
+
 void release_tables() {
-    release_stores();
+    release_stores(nullptr);
     if (ink_tables.entries) mi_mem_int_release(source_position, __LINE__, ink_tables.entries);
     if (ink_tables.stores) mi_mem_int_release(source_position, __LINE__, ink_tables.stores);
     ink_tables.entries = nullptr;
@@ -233,8 +257,8 @@ void shader_init(RenderState* state, int* init_request) {
     const int threads = std::max(mi_par_nthreads(), 1);
     auto* entries = static_cast<InkExchangeEntry*>(mi_mem_int_allocate(
         source_position, __LINE__, static_cast<int>(threads * sizeof(InkExchangeEntry))));
-    auto* stores = static_cast<InkSampleStore*>(mi_mem_int_allocate(
-        source_position, __LINE__, static_cast<int>(threads * sizeof(InkSampleStore))));
+    auto* stores = static_cast<InkSampleStore**>(mi_mem_int_allocate(
+        source_position, __LINE__, static_cast<int>(threads * sizeof(InkSampleStore*))));
     if (!entries || !stores) {
         if (entries) mi_mem_int_release(source_position, __LINE__, entries);
         if (stores) mi_mem_int_release(source_position, __LINE__, stores);
@@ -242,7 +266,7 @@ void shader_init(RenderState* state, int* init_request) {
     } else {
         for (int t = 0; t < threads; ++t) {
             entries[t] = InkExchangeEntry{INK_NO_CELLS, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-            stores[t] = {0, nullptr};
+            stores[t] = nullptr;
         }
         ink_tables.entries = entries;
         ink_tables.stores = stores;
@@ -255,29 +279,117 @@ void shader_init(RenderState* state, int* init_request) {
     if (init_request) *init_request = 1; // the stores are made per instance
 }
 
-// Every thread's store gets room for at least this instance's ring: with several instances
-// the largest ring decides.
+// Every thread gets a store for this instance's ring.
 void instance_init(RenderState* state, InkCameraParams* params) {
     ink_shared_params = copy_ink_camera_params(state, params);
     const int wanted = std::max(params->samples, 1);
     for (int t = 0; t < ink_tables.threads; ++t) {
-        InkSampleStore& store = ink_tables.stores[t];
-        if (store.samples && store.capacity >= wanted) continue;
-        if (store.samples) mi_mem_int_release(source_position, __LINE__, store.samples);
-        store = {0, nullptr};
-        const int64_t bytes = static_cast<int64_t>(wanted) * sizeof(InkSample);
+        const InkSampleStore* kept = find_store(t, params);
+        if (kept && kept->capacity >= wanted) continue;
+        if (kept) release_thread_stores(t, params); // an instance init not preceded by its exit
+        const int64_t bytes =
+            sizeof(InkSampleStore) + static_cast<int64_t>(wanted) * sizeof(InkSample);
         if (bytes > 0x7fffffff) {
             mi_error("inkCamera: %d samples are too many for a ring", wanted);
             return;
         }
-        store.samples = static_cast<InkSample*>(
+        auto* store = static_cast<InkSampleStore*>(
             mi_mem_int_allocate(source_position, __LINE__, static_cast<int>(bytes)));
-        if (!store.samples) {
+        if (!store) {
             mi_error("inkCamera: no memory for a ring of %d samples", wanted);
             return;
         }
-        store.capacity = wanted;
+        *store = {params, wanted, reinterpret_cast<InkSample*>(store + 1), ink_tables.stores[t]};
+        ink_tables.stores[t] = store;
     }
+}
+
+// Shades one sample; after_centre receives the exchange entry as the centre trace left it.
+int shade_sample(Color* result, RenderState* state, const InkCameraSettings& p,
+                 InkExchangeEntry& exchange, InkSampleStore& store,
+                 InkExchangeEntry& after_centre) {
+    const Vector3 paper_coordinate{state->raster_x / state->camera->x_resolution,
+                                   state->raster_y / state->camera->y_resolution, 0};
+    Vector3 centre_direction;
+    mi_vector_to_camera(state, &centre_direction, &state->direction);
+    float cx = state->raster_x, cy = state->raster_y;
+    const Vector3 origin = state->origin; // every further ray starts where the lens was entered
+
+    exchange.hatch_count = p.hatch_count;
+    exchange.hatch_u = p.hatch_u;
+    exchange.hatch_v = p.hatch_v;
+    InkSample c =
+        trace_sample(state, exchange, INK_LOAD_SETTINGS, origin, centre_direction, result);
+    after_centre = exchange;
+    // The hatch settings as the centre's surface left them: a lens further down the chain may
+    // load another surface's settings on its own centre rays.
+    const InkExchangeEntry& settings = after_centre;
+    const Vector3 centre_point = state->point; // the probes' traces move it
+    const float step = 1.0f / settings.hatch_count;
+    if (c.instance == 0) c.code = INK_NO_CELLS;
+
+    float darkness = 1 - (c.intensity * (p.bright_high - p.bright_low) + p.bright_low);
+    if (!(darkness > thinnest_line)) darkness = thinnest_line;
+
+    float width = p.line_width * darkness;
+    if (c.instance != 0 && p.hatching && p.hatch_adapt) {
+        width = p.line_width;
+        const float limit = step / ((2 * p.line_width) / darkness);
+        const HatchDensity density = probe_hatch_density(state, exchange, origin, cx, cy, c);
+        if (density.found) {
+            const float g = settings.hatch_u && settings.hatch_v ? std::max(density.du, density.dv)
+                            : settings.hatch_u                   ? density.du
+                                                                 : density.dv;
+            if (g > limit) width = p.line_width / (g / limit);
+        }
+    }
+    width = hundredth_at_most(width);
+
+    if (p.wobble) {
+        const HatchDirection direction = probe_hatch_direction(state, exchange, origin, cx, cy, c);
+        if (direction.found && p.hatch_wobble) {
+            const float n =
+                fractal_noise_4d_normalized(centre_point.x, centre_point.y, centre_point.z, 0,
+                                            p.noise_octaves, p.noise_persistence);
+            const float shift = (n - 0.5f) * p.hatch_wobble_scale * p.wobble_amount;
+            const RasterPoint s = shift_direction(settings, direction);
+            cx += s.x * shift;
+            cy += s.y * shift;
+            if (p.width_noise) width = n * p.width_noise_scale * width;
+            if (n < break_noise) width = thinnest_line;
+        }
+        width = hundredth_at_most(width);
+    }
+
+    if (p.edges && p.quick_edges) {
+        for (int k = 0; k < p.quick_samples; ++k) {
+            const InkSample s = trace_ring_ray(
+                state, exchange, origin, ring_point(cx, cy, p.quick_radius, k, p.quick_samples));
+            if (makes_edge(p, c, s)) return ink(result, p);
+        }
+        if (!p.hatching && c.code == INK_CELLS_VALID)
+            return paper(result, state, p, paper_coordinate);
+    }
+
+    const int ring = std::min(p.samples, store.capacity);
+    bool any_hit = false;
+    for (int k = 0; k < ring; ++k) {
+        bool missed = true;
+        store.samples[k] =
+            trace_ring_ray(state, exchange, origin, ring_point(cx, cy, width, k, ring), &missed);
+        any_hit = any_hit || !missed;
+    }
+    if (!any_hit) return paper(result, state, p, paper_coordinate);
+
+    if (p.edges && !p.quick_edges)
+        for (int k = 0; k < ring; ++k)
+            if (makes_edge(p, c, store.samples[k])) return ink(result, p);
+
+    if (p.hatching && c.code == INK_CELLS_VALID) {
+        for (int k = 0; k < ring; ++k)
+            if (crosses_hatch_line(settings, c, store.samples[k])) return ink(result, p);
+    }
+    return paper(result, state, p, paper_coordinate);
 }
 
 } // namespace
@@ -324,7 +436,7 @@ SHADER_EXPORT void inkCamera_init(RenderState* state, InkCameraParams* params, i
 
 SHADER_EXPORT void inkCamera_exit(RenderState*, InkCameraParams* params) {
     if (params) {
-        release_stores();
+        release_stores(params);
     } else {
         release_tables();
     }
@@ -333,86 +445,13 @@ SHADER_EXPORT void inkCamera_exit(RenderState*, InkCameraParams* params) {
 SHADER_EXPORT int inkCamera(Color* result, RenderState* state, InkCameraParams* params) {
     const InkCameraSettings p = copy_ink_camera_params(state, params);
     const int slot = thread_slot();
-    if (slot < 0 || !ink_tables.stores[slot].samples) return 0; // the init reported why
+    InkSampleStore* store = slot < 0 ? nullptr : find_store(slot, params);
+    if (!store) return 0; // the init reported why
     InkExchangeEntry& exchange = ink_tables.entries[slot];
-    InkSampleStore& store = ink_tables.stores[slot];
-
-    const Vector3 paper_coordinate{state->raster_x / state->camera->x_resolution,
-                                   state->raster_y / state->camera->y_resolution, 0};
-    Vector3 centre_direction;
-    mi_vector_to_camera(state, &centre_direction, &state->direction);
-    float cx = state->raster_x, cy = state->raster_y;
-    const Vector3 origin = state->origin; // every further ray starts where the lens was entered
-
-    exchange.hatch_count = p.hatch_count;
-    exchange.hatch_u = p.hatch_u;
-    exchange.hatch_v = p.hatch_v;
-    InkSample c =
-        trace_sample(state, exchange, INK_LOAD_SETTINGS, origin, centre_direction, result);
-    const Vector3 centre_point = state->point; // the probes' traces move it
-    const float step = 1.0f / exchange.hatch_count;
-    if (c.instance == 0) c.code = INK_NO_CELLS;
-
-    float darkness = 1 - (c.intensity * (p.bright_high - p.bright_low) + p.bright_low);
-    if (!(darkness > thinnest_line)) darkness = thinnest_line;
-
-    float width = p.line_width * darkness;
-    if (c.instance != 0 && p.hatching && p.hatch_adapt) {
-        width = p.line_width;
-        const float limit = step / ((2 * p.line_width) / darkness);
-        const HatchDensity density = probe_hatch_density(state, exchange, origin, cx, cy, c);
-        if (density.found) {
-            const float g = exchange.hatch_u && exchange.hatch_v ? std::max(density.du, density.dv)
-                            : exchange.hatch_u                    ? density.du
-                                                                  : density.dv;
-            if (g > limit) width = p.line_width / (g / limit);
-        }
-    }
-    width = hundredth_at_most(width);
-
-    if (p.wobble) {
-        const HatchDirection direction = probe_hatch_direction(state, exchange, origin, cx, cy, c);
-        if (direction.found && p.hatch_wobble) {
-            const float n = fractal_noise_4d_normalized(centre_point.x, centre_point.y,
-                                                        centre_point.z, 0, p.noise_octaves,
-                                                        p.noise_persistence);
-            const float shift = (n - 0.5f) * p.hatch_wobble_scale * p.wobble_amount;
-            const RasterPoint s = shift_direction(exchange, direction);
-            cx += s.x * shift;
-            cy += s.y * shift;
-            if (p.width_noise) width = n * p.width_noise_scale * width;
-            if (n < break_noise) width = thinnest_line;
-        }
-        width = hundredth_at_most(width);
-    }
-
-    if (p.edges && p.quick_edges) {
-        for (int k = 0; k < p.quick_samples; ++k) {
-            const InkSample s = trace_ring_ray(
-                state, exchange, origin, ring_point(cx, cy, p.quick_radius, k, p.quick_samples));
-            if (makes_edge(p, c, s)) return ink(result, p);
-        }
-        if (!p.hatching && c.code == INK_CELLS_VALID)
-            return paper(result, state, p, paper_coordinate);
-    }
-
-    const int ring = std::min(p.samples, store.capacity);
-    bool any_hit = false;
-    for (int k = 0; k < ring; ++k) {
-        bool missed = true;
-        store.samples[k] =
-            trace_ring_ray(state, exchange, origin, ring_point(cx, cy, width, k, ring), &missed);
-        any_hit = any_hit || !missed;
-    }
-    if (!any_hit) return paper(result, state, p, paper_coordinate);
-
-    if (p.edges && !p.quick_edges)
-        for (int k = 0; k < ring; ++k)
-            if (makes_edge(p, c, store.samples[k])) return ink(result, p);
-
-    if (p.hatching && c.code == INK_CELLS_VALID) {
-        for (int k = 0; k < ring; ++k)
-            if (crosses_hatch_line(exchange, c, store.samples[k])) return ink(result, p);
-    }
-    return paper(result, state, p, paper_coordinate);
+    InkExchangeEntry after_centre = exchange;
+    const int answer = shade_sample(result, state, p, exchange, *store, after_centre);
+    // A lens before this one in the chain reads the entry after its trace, as it reads the hit
+    // the renderer hands back: both are this one's centre ray's.
+    exchange = after_centre;
+    return answer;
 }

@@ -3,17 +3,37 @@
 #include "renderer_messages.h"
 #include "strand_tokens.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 namespace {
 
-// The longest linktab.ini line that is read; a longer one is skipped whole.
+// The longest linktab.ini line that is read, in a buffer of 1024 bytes; a longer one is skipped
+// whole.
 constexpr std::size_t longest_linktab_line = 1023;
+
+enum class LinktabRead { line, overlong, end };
+
+// The next line of a linktab.ini into piece, without its line feed. A longer line is read to its
+// end a character at a time and nothing of it is kept, so no line is ever held whole.
+LinktabRead read_linktab_line(std::FILE* file, std::array<char, longest_linktab_line + 1>& piece,
+                              std::size_t& length) {
+    length = 0;
+    bool overlong = false;
+    int c = std::getc(file);
+    if (c == EOF) return LinktabRead::end;
+    for (; c != EOF && c != '\n'; c = std::getc(file)) {
+        if (length < longest_linktab_line)
+            piece[length++] = static_cast<char>(c);
+        else
+            overlong = true;
+    }
+    return overlong ? LinktabRead::overlong : LinktabRead::line;
+}
 
 bool is_linktab_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -111,13 +131,16 @@ std::string map_through_linktab(const std::string& text) {
         path.push_back('/');
     path += "linktab.ini";
 
-    std::ifstream linktab(path);
-    std::string line;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> linktab(std::fopen(path.c_str(), "r"),
+                                                            std::fclose);
+    if (!linktab) return text;
+    std::array<char, longest_linktab_line + 1> piece;
+    std::size_t length = 0;
     std::string mapped;
-    while (std::getline(linktab, line)) {
-        if (line.size() > longest_linktab_line)
-            continue;
-        if (match_linktab_line(line, text, mapped))
+    for (LinktabRead read;
+         (read = read_linktab_line(linktab.get(), piece, length)) != LinktabRead::end;) {
+        if (read == LinktabRead::line &&
+            match_linktab_line(std::string_view(piece.data(), length), text, mapped))
             return mapped;
     }
     return text;
@@ -145,6 +168,12 @@ std::vector<FileStrand> read_strand_stream(std::FILE* file, const std::string& n
     long long strand_count = 0;
     if (!tokens.next())
         return strands; // an empty file has no strands
+    if (tokens.overlong()) {
+        mi_warning("Strand file \"%s\": the word \"%.40s\" before the strand count is longer "
+                   "than %zu characters\n",
+                   name.c_str(), tokens.token().c_str(), longest_number);
+        return strands;
+    }
     Result result = tokens.next_integer(strand_count);
     if (result == Result::not_a_number) {
         mi_warning("Strand file \"%s\": the strand count \"%.40s\" is not a number\n",

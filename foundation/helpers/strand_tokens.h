@@ -29,7 +29,9 @@ public:
         }
     }
 
-    // The next token, or false at the end of the file.
+    // The next token, or false at the end of the file. A token is read no further than
+    // longest_number characters: a longer one is overlong, and the reading stops there (on an
+    // endless stream it would never end).
     bool next() {
         token_.clear();
         overlong_ = false;
@@ -39,13 +41,16 @@ public:
         if (c == EOF)
             return false;
         for (; c != EOF && !std::isspace(c); c = std::getc(file_)) {
-            if (token_.size() < longest_number)
-                token_.push_back(static_cast<char>(c));
-            else
+            if (token_.size() == longest_number) {
                 overlong_ = true;
+                break;
+            }
+            token_.push_back(static_cast<char>(c));
         }
         return true;
     }
+
+    bool overlong() const { return overlong_; }
 
     // An integer as "%i" writes it (base 0: decimal, 0x hexadecimal or 0 octal) or in the base
     // given, with an optional sign.

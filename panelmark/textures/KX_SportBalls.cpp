@@ -2,7 +2,9 @@
 // longitude and latitude. The ball's radius and dimple count come from the latest instance init.
 #include "KX_SportBalls.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "ball_patterns.h"
 #include "export.h"
@@ -14,9 +16,43 @@ namespace {
 
 constexpr ShaderIdentity sport_balls{"KX_SportBalls", texture2d_shaders_module, "1.00"};
 
-// One record for the library: every instance init replaces it whole, before any render thread
-// reads it, so the instance initialised last sets it for all.
-SportBallsShared shared_ball{};
+// One record for the library, replaced by every instance init (the instance initialised last sets
+// it for all) while other instances may be rendering. A sequence lock publishes it whole: a reader
+// that overlapped a replacement reads again, so it sees all of the old or all of the new record.
+class PublishedBall {
+  public:
+    void publish(const SportBallsShared& ball) {
+        std::lock_guard<std::mutex> hold(writer_);
+        const unsigned odd = sequence_.load(std::memory_order_relaxed) + 1;
+        sequence_.store(odd, std::memory_order_relaxed);
+        // Release stores: the odd sequence is seen before any of the new fields.
+        stitches_.store(ball.stitches, std::memory_order_release);
+        quarter_stitches_.store(ball.quarter_stitches, std::memory_order_release);
+        half_stitches_.store(ball.half_stitches, std::memory_order_release);
+        ball_radius_.store(ball.ball_radius, std::memory_order_release);
+        sequence_.store(odd + 1, std::memory_order_release);
+    }
+
+    SportBallsShared read() const {
+        for (;;) {
+            const unsigned before = sequence_.load(std::memory_order_acquire);
+            // Acquire loads: the second look at the sequence comes after all four.
+            const SportBallsShared ball{stitches_.load(std::memory_order_acquire),
+                                        quarter_stitches_.load(std::memory_order_acquire),
+                                        half_stitches_.load(std::memory_order_acquire),
+                                        ball_radius_.load(std::memory_order_acquire)};
+            if (before % 2 == 0 && sequence_.load(std::memory_order_relaxed) == before) return ball;
+        }
+    }
+
+  private:
+    std::mutex writer_;                 // instance inits of several instances at once take turns
+    std::atomic<unsigned> sequence_{0}; // odd while a replacement is under way
+    std::atomic<int> stitches_{0}, quarter_stitches_{0};
+    std::atomic<float> half_stitches_{0}, ball_radius_{0};
+};
+
+PublishedBall shared_ball;
 
 struct Sample {
     RenderState* state;
@@ -93,7 +129,8 @@ SHADER_EXPORT void KX_SportBalls_init(RenderState* state, SportBallsParams* para
     }
     Vector3 p{};
     mi_point_to_object(state, &p, &state->point);
-    shared_ball = sport_balls_shared(params->stitch_count, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+    shared_ball.publish(
+        sport_balls_shared(params->stitch_count, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z)));
 }
 
 SHADER_EXPORT void KX_SportBalls_exit(RenderState*, SportBallsParams*) {}
@@ -103,7 +140,7 @@ SHADER_EXPORT int KX_SportBalls(Color* result, RenderState* state, SportBallsPar
     if (!placed) return 0;
     Sample s{state, params, look_up_coordinate(state, *placed), float(placed->u * 6.28318530718),
              float((placed->v - 0.5) * 3.141592653589793)};
-    const SportBallsShared ball = shared_ball;
+    const SportBallsShared ball = shared_ball.read();
     if (params->wave_seam) return wave_seam_pattern(s, result);
     if (params->grid_seam) return grid_seam_pattern(s, ball, result);
     if (params->dimples) return dimple_pattern(s, ball, result);

@@ -84,7 +84,8 @@ bool scan_sign_changes(int count, Sample sample, float theta, float phi, SeamSlo
 } // namespace
 
 SportBallsShared sport_balls_shared(int stitch_count, float ball_radius) {
-    const int stitches = stitch_count - stitch_count % 4;
+    const int capped = std::min(stitch_count, max_stitch_count);
+    const int stitches = capped - capped % 4;
     return {stitches, stitches / 4, float(stitches) / 2, ball_radius};
 }
 

@@ -16,6 +16,10 @@ struct SportBallsShared {
     float ball_radius;    // object-space length of the instance-init point
 };
 
+// The declared cap of stitch_count: the dimple search costs one distance per dimple of a ring, so
+// a count the declarations would refuse is cut to it wherever it comes from.
+constexpr int max_stitch_count = 1024;
+
 SportBallsShared sport_balls_shared(int stitch_count, float ball_radius);
 
 Vector3 ball_direction(float theta, float phi);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host.h"
+#include "messages.h"
 #include "pixel_samples.h"
 #include "png_output.h"
 #include "recording.h"
@@ -55,18 +56,6 @@ void render_pixel(Host& host, const RenderState& tile_state, int x, int y) {
     host.buffers.color.put(x, y, Color{sum.r / n, sum.g / n, sum.b / n, sum.a / n});
 }
 
-void progress_bar(int done, int total) {
-    static int shown = -1; // the percentage on screen
-    const int percent = total ? done * 100 / total : 100;
-    if (percent == shown && done != total) return;
-    shown = done == total ? -1 : percent;
-    const int width = 40, filled = total ? done * width / total : width;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                 width - filled, "", total ? done * 100 / total : 100);
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
 } // namespace
 
 void Session::render(int frame) {
@@ -76,7 +65,9 @@ void Session::render(int frame) {
                         host.render_threads.get());
     if (host.scene.options.photons) photon_pass(host);
     std::function<void(int, int)> progress;
-    if (host.settings.progress) progress = progress_bar;
+    const std::string what = host.scene.name + ", frame " + std::to_string(frame);
+    if (host.settings.progress)
+        progress = [&what](int done, int total) { report_progress(what, done, total); };
     run_tiles(
         host.camera.x_resolution, host.camera.y_resolution, 16, *host.render_threads,
         [&host](const Tile& tile, int thread) {

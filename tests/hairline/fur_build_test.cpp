@@ -18,28 +18,6 @@ void render_call(Hit& hit, FurVolParams& block, Tag key) {
     furVol(&result, &hit.state, &block);
 }
 
-// Answers sampling rays as a skin would: the instance and this thread's record from the code.
-struct SkinAnswer {
-    Color ambience = {1, 1, 1, 1};
-    Color slot = {1, 1, 1, 1};
-    int slot_index = -1;
-    std::vector<int> codes;
-    std::vector<RenderState> states;
-
-    void install() {
-        fake_host.reflection_scene = [this](Color*, RenderState* state, Vector3*) {
-            codes.push_back(state->user_word);
-            states.push_back(*state);
-            FurInstance* instance = find_fur_instance(state->user_word % 100, 0);
-            FurThreadRecord* record = instance ? fur_thread_record(instance, state) : nullptr;
-            if (!record || record->mode != FUR_SAMPLING) return 0;
-            record->skin_ambience = ambience;
-            if (slot_index >= 0) record->texture_slots[slot_index] = slot;
-            return 1;
-        };
-    }
-};
-
 class FurBuild : public FurTest {
   protected:
     // The fur of volume 7 made and built by a render call, the skin answering when given.
@@ -73,6 +51,8 @@ TEST(FurRandom, TheSequenceFromTheBuildsSeed) {
 
 TEST_F(FurBuild, TheFirstRenderCallBuildsOnce) {
     write_fur("x\nhairs 2\n2 0 0 0 0 0 1 0 0 3\n1 1 0 0 1 4 0\n");
+    block.root_radius = 0.25f;
+    block.tip_radius = 0.125f;
     FurInstance* instance = build();
     render_call(hit, block, 7);
     EXPECT_EQ(instance->needs_build, 0);
@@ -84,18 +64,19 @@ TEST_F(FurBuild, TheFirstRenderCallBuildsOnce) {
     EXPECT_FLOAT_EQ(instance->hairs[0].length_params[1], 1.0f / 3);
     EXPECT_EQ(instance->hairs[0].length_params[0], 0);
     EXPECT_FLOAT_EQ(instance->hairs[1].length, 4);
-    // The box from the points, cells of a quarter of it.
-    EXPECT_EQ(instance->box_min[1], 0);
-    EXPECT_EQ(instance->box_max[1], 4);
-    EXPECT_EQ(instance->box_max[2], 3);
-    EXPECT_EQ(instance->cell_size[1], 1);
-    EXPECT_EQ(instance->half_cell[2], 0.375);
+    // The box from the points widened by the root radius 0.25, cells of a quarter of it:
+    // y from -0.25 to 4.25, z from -0.25 to 3.25.
+    EXPECT_EQ(instance->box_min[1], -0.25);
+    EXPECT_EQ(instance->box_max[1], 4.25);
+    EXPECT_EQ(instance->box_max[2], 3.25);
+    EXPECT_EQ(instance->cell_size[1], 1.125);
+    EXPECT_EQ(instance->half_cell[2], 0.4375);
     EXPECT_EQ(instance->resolution, 4);
     EXPECT_EQ(instance->last_cell, 3);
-    // Cell (0, 0, 0) spans 0..0.25, 0..1, 0..0.75.
-    EXPECT_FLOAT_EQ(instance->cells[0].center[0], 0.125f);
-    EXPECT_FLOAT_EQ(instance->cells[0].center[1], 0.5f);
-    EXPECT_FLOAT_EQ(instance->cells[0].center[2], 0.375f);
+    // Cell (0, 0, 0) spans -0.25..0.125, -0.25..0.875, -0.25..0.625.
+    EXPECT_FLOAT_EQ(instance->cells[0].center[0], -0.0625f);
+    EXPECT_FLOAT_EQ(instance->cells[0].center[1], 0.3125f);
+    EXPECT_FLOAT_EQ(instance->cells[0].center[2], 0.1875f);
 }
 
 // Points are taken from world space into internal space before anything is measured.
@@ -103,19 +84,57 @@ TEST_F(FurBuild, PointsAreTakenIntoInternalSpace) {
     fake_host.world_offset = {10, 0, 0};
     write_fur("x\nhairs 1\n1 10 0 0 10 0 2\n");
     FurInstance* instance = build();
+    const double widening = block.root_radius;
     EXPECT_EQ(instance->hairs[0].points[1].x, 0);
-    EXPECT_EQ(instance->box_max[0], 0);
-    EXPECT_EQ(instance->box_max[2], 2);
+    EXPECT_EQ(instance->box_max[0], widening);
+    EXPECT_EQ(instance->box_max[2], 2 + widening);
 }
 
 // The box starts from the first kept point: fur far from the origin keeps its box.
 TEST_F(FurBuild, TheBoxFitsFurFarFromTheOrigin) {
     write_fur("x\nhairs 2\n1 150000 0 0 150000 0 1\n1 250000 -200000 0 250000 -200000 1\n");
+    block.root_radius = 0.5f;
     FurInstance* instance = build();
-    EXPECT_EQ(instance->box_min[0], 150000);
-    EXPECT_EQ(instance->box_max[0], 250000);
-    EXPECT_EQ(instance->box_min[1], -200000);
-    EXPECT_EQ(instance->box_max[1], 0);
+    EXPECT_EQ(instance->box_min[0], 149999.5);
+    EXPECT_EQ(instance->box_max[0], 250000.5);
+    EXPECT_EQ(instance->box_min[1], -200000.5);
+    EXPECT_EQ(instance->box_max[1], 0.5);
+}
+
+// The box holds the hairs' surfaces: their points widened by the largest radius a kept hair is
+// drawn with, so that a ray beside fur lying along a line still crosses it.
+TEST_F(FurBuild, TheBoxIsWidenedByTheLargestRadius) {
+    const struct {
+        const char* what;
+        float root, tip;
+        int thickness_texture;
+        float thickness;
+        double widening;
+    } cases[] = {
+        {"the root radius", 0.25f, 0.125f, 0, 1, 0.25},
+        {"a tip wider than the root", 0.125f, 0.375f, 0, 1, 0.375},
+        {"radii times the skin's thickness 0.5", 0.25f, 0.125f, 1, 0.5f, 0.125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_fur("x\nhairs 2\n1 0 0 0 1 0 0\n1 0 0 0 2 0 0\n");
+        block.root_radius = c.root;
+        block.tip_radius = c.tip;
+        block.thickness_texture = c.thickness_texture;
+        SkinAnswer skin;
+        skin.slot = {c.thickness, c.thickness, c.thickness, 1};
+        skin.slot_index = fur_slot_thickness;
+        FurInstance* instance = build(&skin);
+        // Along x from 0 to 2, flat in y and z.
+        const double low[3] = {-c.widening, -c.widening, -c.widening};
+        const double high[3] = {2 + c.widening, c.widening, c.widening};
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(instance->box_min[a], low[a]) << a;
+            EXPECT_EQ(instance->box_max[a], high[a]) << a;
+            EXPECT_EQ(instance->cell_size[a], (high[a] - low[a]) / 4) << a;
+        }
+        furVol_exit(&hit.state, nullptr);
+    }
 }
 
 TEST_F(FurBuild, ProgressLinesEveryThousandKeptHairs) {
@@ -244,26 +263,40 @@ TEST_F(FurBuild, HairsWithoutSegmentsTakeNoPart) {
     SkinAnswer skin;
     FurInstance* instance = build(&skin);
     EXPECT_EQ(skin.codes.size(), 1u);
-    EXPECT_EQ(instance->box_max[0], 0);
+    EXPECT_EQ(instance->box_max[0], double(block.root_radius));
     EXPECT_EQ(instance->hairs[0].length, 0);
 }
 
-// A segment along z is entered with its radius too: cells that only its thickness reaches hold
-// it.
+// A segment along z is entered with its radius too, times the skin's thickness: cells that only
+// its thickness reaches hold it. The cells of x = 2 begin at x = 2 (the box widened by the
+// radius); the hair at x = 1.95 reaches them with radius 0.1, not with 0.1 x 0.4.
 TEST_F(FurBuild, ASegmentAlongAnAxisIsEnteredWithItsThickness) {
-    write_fur("x\nhairs 3\n1 0 0 0 0.01 0 0\n1 4 4 4 3.99 4 4\n1 1.95 1.5 0.2 1.95 1.5 3.8\n");
-    block.root_radius = block.tip_radius = 0.1f;
-    FurInstance* instance = build();
-    auto holds_hair_2 = [&](int x, int y, int z) {
-        const FurCell& cell = instance->cells[(x * 4 + y) * 4 + z];
-        for (int k = 0; k < cell.entry_count; ++k)
-            if (cell.hair_indices[k] == 2) return true;
-        return false;
-    };
-    for (int z = 0; z < 4; ++z) {
-        EXPECT_TRUE(holds_hair_2(1, 1, z)) << z;
-        EXPECT_TRUE(holds_hair_2(2, 1, z)) << z; // reached at x = 2.05 only
-        EXPECT_FALSE(holds_hair_2(0, 1, z)) << z;
+    const struct {
+        int thickness_texture;
+        float thickness;
+        bool reaches_next_cell;
+    } cases[] = {{0, 1, true}, {1, 0.4f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thickness);
+        write_fur("x\nhairs 3\n1 0 0 0 0.01 0 0\n1 4 4 4 3.99 4 4\n1 1.95 1.5 0.2 1.95 1.5 3.8\n");
+        block.root_radius = block.tip_radius = 0.1f;
+        block.thickness_texture = c.thickness_texture;
+        SkinAnswer skin;
+        skin.slot = {c.thickness, c.thickness, c.thickness, 1};
+        skin.slot_index = fur_slot_thickness;
+        FurInstance* instance = build(&skin);
+        auto holds_hair_2 = [&](int x, int y, int z) {
+            const FurCell& cell = instance->cells[(x * 4 + y) * 4 + z];
+            for (int k = 0; k < cell.entry_count; ++k)
+                if (cell.hair_indices[k] == 2) return true;
+            return false;
+        };
+        for (int z = 0; z < 4; ++z) {
+            EXPECT_TRUE(holds_hair_2(1, 1, z)) << z;
+            EXPECT_EQ(holds_hair_2(2, 1, z), c.reaches_next_cell) << z;
+            EXPECT_FALSE(holds_hair_2(0, 1, z)) << z;
+        }
+        furVol_exit(&hit.state, nullptr);
     }
 }
 

@@ -65,6 +65,12 @@ const ConeCase cone_cases[] = {
     {"joint", {1.5f, 0, 0.01f}, {-1, 0, 0.01f}, false, FUR_NORMAL, FUR_HIT_JOINT, 0.5f, {}, 0},
     {"tip", {1.5f, 0, 0.01f}, {-1, 0, 0.01f}, true, FUR_NORMAL, FUR_HIT_SURFACE, 0.5f,
      {1, 0, 0}, 0},
+    // The origin beyond the segment's end, the ray going away: the disc lies behind the origin
+    // (0.5 behind it along the axis, about 0.2 on the slanted ray) and is no hit.
+    {"joint behind", {1.5f, 0, 0.01f}, {4, 0, 0.01f}, false, FUR_NORMAL, FUR_HIT_EMPTY, 0, {}, 0},
+    {"tip behind", {1.5f, 0, 0.01f}, {4, 0, 0.01f}, true, FUR_NORMAL, FUR_HIT_EMPTY, 0, {}, 0},
+    {"tip behind, slanted", {1.2f, 0.02f, 0.01f}, {3, 0.05f, 0.04f}, true, FUR_NORMAL,
+     FUR_HIT_EMPTY, 0, {}, 0},
 };
 
 TEST(HairCone, MeetsTheSegmentWhereWorkedByHand) {

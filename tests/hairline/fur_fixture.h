@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,28 @@
 extern "C" void furVol_init(RenderState* state, FurVolParams* params, int* init_request);
 extern "C" void furVol_exit(RenderState* state, FurVolParams* params);
 extern "C" int furVol(Color* result, RenderState* state, FurVolParams* params);
+
+// Answers sampling rays as a skin would: the instance and this thread's record from the code.
+struct SkinAnswer {
+    Color ambience = {1, 1, 1, 1};
+    Color slot = {1, 1, 1, 1};
+    int slot_index = -1;
+    std::vector<int> codes;
+    std::vector<RenderState> states;
+
+    void install() {
+        fake_host.reflection_scene = [this](Color*, RenderState* state, Vector3*) {
+            codes.push_back(state->user_word);
+            states.push_back(*state);
+            FurInstance* instance = find_fur_instance(state->user_word % 100, 0);
+            FurThreadRecord* record = instance ? fur_thread_record(instance, state) : nullptr;
+            if (!record || record->mode != FUR_SAMPLING) return 0;
+            record->skin_ambience = ambience;
+            if (slot_index >= 0) record->texture_slots[slot_index] = slot;
+            return 1;
+        };
+    }
+};
 
 class FurTest : public ::testing::Test {
   protected:

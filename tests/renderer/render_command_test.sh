@@ -14,8 +14,15 @@ fail() {
     failures=$((failures + 1))
 }
 
-"$render" --help >"$work/help" 2>&1 || fail "--help exits with an error"
-grep -q "usage: render SCENE.json" "$work/help" || fail "--help does not explain the command"
+for option in --help -h; do
+    "$render" $option >"$work/help" 2>&1 || fail "$option exits with an error"
+    grep -q "usage: render SCENE.json" "$work/help" || fail "$option does not explain the command"
+done
+# The help names every exit status the command returns, the thread range and the made folders.
+for line in "^  0  every frame" "^  1  a picture could not be written" "^  2  a bad command line" \
+    "render threads, 1 to 256" "made with its parent folders"; do
+    grep -q "$line" "$work/help" || fail "--help does not say '$line'"
+done
 
 # Bad input: a non-zero status and one clear message, nothing written.
 printf '{"generation": "newer",\n  "camera": {]}\n' >"$work/broken.json"
@@ -31,7 +38,22 @@ expect_failure "JSON error" "JSON error at line 2, column" "$work/broken.json" -
 expect_failure "missing file" "cannot open the scene file" "$work/missing.json"
 expect_failure "unknown option" "unknown option --fast" "$data/small.json" --fast
 expect_failure "bad frames" "--frames needs a range" "$data/small.json" --frames 3-1
-expect_failure "bad threads" "--threads needs a number" "$data/small.json" --threads zero
+for threads in zero 0 257; do
+    expect_failure "--threads $threads" "--threads needs a number from 1 to 256" "$data/small.json" \
+        --threads $threads -o "$work/none"
+done
+# The statuses --help names: 2 for a bad command line or scene, 1 for a picture not written.
+expect_status() { # status, description, arguments...
+    local status=$1 what=$2
+    shift 2
+    "$render" "$@" >/dev/null 2>&1
+    local got=$?
+    [ $got -eq "$status" ] || fail "$what: exit status $got, not $status"
+}
+expect_status 2 "a bad option" "$data/small.json" --threads 257 -o "$work/none"
+expect_status 2 "a broken scene" "$work/broken.json" -o "$work/none"
+touch "$work/not_a_folder"
+expect_status 1 "a picture not written" "$data/small.json" -o "$work/not_a_folder"
 sed 's/"stand_in_test"/"no_such_library"/' "$data/small.json" >"$work/nolib.json"
 expect_failure "missing library" "libno_such_library.so not found" "$work/nolib.json" -o "$work/none"
 [ -e "$work/none" ] && [ -n "$(ls "$work/none")" ] && fail "a bad scene left files behind"
@@ -51,6 +73,34 @@ for frame in 2 3; do
     [ -s "$work/frames/small.$frame.png" ] || fail "no picture for frame $frame"
 done
 [ -e "$work/frames/small.1.png" ] && fail "frame 1 written outside the range"
+# A single frame is the range of that frame alone, a negative one too; -o makes the folders it
+# names.
+"$render" "$data/small.json" -o "$work/single/deeper" --frames 2 2>/dev/null || fail "--frames 2"
+[ "$(ls "$work/single/deeper" 2>&1)" = small.2.png ] ||
+    fail "--frames 2 into a new folder wrote: $(ls "$work/single/deeper" 2>&1)"
+"$render" "$data/small.json" -o "$work/negative" --frames -3 2>/dev/null || fail "--frames -3"
+[ "$(ls "$work/negative" 2>&1)" = small.-3.png ] || fail "--frames -3 wrote: $(ls "$work/negative" 2>&1)"
+
+# Away from a terminal the progress is one line per frame, naming the scene and the frame, with
+# no bar drawn over itself.
+"$render" "$data/small.json" -o "$work/frames" --frames 2-3 2>"$work/progress" || fail "frames 2-3"
+grep -q $'\r' "$work/progress" && fail "progress drawn with carriage returns into a file"
+[ "$(grep -c "rendered$" "$work/progress")" = 2 ] || fail "not one progress line per frame: $(cat "$work/progress")"
+for frame in 2 3; do
+    grep -qx "small, frame $frame rendered" "$work/progress" || fail "no progress line for frame $frame"
+done
+# On a terminal (script gives the command one) a bar drawn over itself, its line ended before
+# the output shader's message.
+if command -v script >/dev/null; then
+    script -qec "'$render' '$data/small.json' -o '$work/terminal' --frames 2-3" /dev/null \
+        >"$work/terminal.log" 2>&1 || fail "rendering on a terminal"
+    grep -q $'\r' "$work/terminal.log" || fail "no bar drawn over itself on a terminal"
+    for frame in 2 3; do
+        tr '\r' '\n' <"$work/terminal.log" | grep -qx "small, frame $frame \[#*\] 100%" ||
+            fail "no progress bar for frame $frame on a terminal: $(cat -A "$work/terminal.log")"
+    done
+    grep -q '%info:' "$work/terminal.log" && fail "a message printed on the progress bar's line"
+fi
 
 # Paths that are no scene files say what they are.
 expect_failure "a folder" "is a folder, not a scene file" "$data"

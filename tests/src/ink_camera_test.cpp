@@ -30,10 +30,14 @@ InkCameraParams plain_params() {
 class InkCameraTest : public ::testing::Test {
   protected:
     InkCameraParams params = plain_params();
+    // A second instance, pass-through (no edges, no hatching, no paper), further down the lens
+    // chain once chain_pass_through ran.
+    InkCameraParams pass_through = plain_params();
 
     void SetUp() override { reset_ink_scene(); }
     void TearDown() override {
         if (initialised_) {
+            if (ink_scene.inner_lens) inkCamera_exit(nullptr, &pass_through);
             inkCamera_exit(nullptr, &params);
             inkCamera_exit(nullptr, nullptr);
         }
@@ -47,6 +51,15 @@ class InkCameraTest : public ::testing::Test {
         EXPECT_EQ(request, 1);
         inkCamera_init(&state, &params, &request);
         initialised_ = true;
+    }
+
+    void chain_pass_through(int samples, float line_width) {
+        pass_through.samples = samples;
+        pass_through.line_width = line_width;
+        RenderState state = eye_state(0, 0);
+        int request = 0;
+        inkCamera_init(&state, &pass_through, &request);
+        ink_scene.inner_lens = &pass_through;
     }
 
     Color shade(float x, float y, int* answer = nullptr) {
@@ -255,6 +268,7 @@ TEST_F(InkCameraTest, LinesWidenWhereTheImageIsDark) {
         const char* what;
         float intensity, bright_low, bright_high;
         float radius;
+        float quick_radius = 0; // non-zero: the quick ring, of this radius, runs first
     };
     const Case cases[] = {
         {"black", 0, 0, 1, 2},
@@ -262,16 +276,25 @@ TEST_F(InkCameraTest, LinesWidenWhereTheImageIsDark) {
         {"white gives darkness 0.01", 1, 0, 1, 0.02f},
         {"bright high below bright low: constant", 0.9f, 0.6f, 0.2f, 0.8f},
         {"bright high below bright low, black", 0, 0.6f, 0.2f, 0.8f},
+        // Brightness 0.3 0.8 + 0.1 = 0.34: width 2 0.66, whatever the quick ring's radius.
+        {"after a quick ring", 0.3f, 0.1f, 0.9f, 1.32f, 0.7f},
     };
+    params.quick_samples = 3;
     init();
     for (const Case& c : cases) {
         const float i = c.intensity;
         ink_scene.sees = [=](float, float) { return quad(1, 5, {0, 0, 1}, {i, i, i, 1}); };
         params.bright_low = c.bright_low;
         params.bright_high = c.bright_high;
+        params.edges = params.quick_edges = c.quick_radius > 0;
+        params.quick_radius = c.quick_radius;
         ink_scene.traces.clear();
         shade(32, 32);
         EXPECT_NEAR(main_ring_radius(32, 32), c.radius, 1e-4) << c.what;
+        if (c.quick_radius > 0) { // the quick ring's first ray follows the centre
+            const RecordedTrace& quick = ink_scene.traces[1];
+            EXPECT_NEAR(std::hypot(quick.raster_x - 32, quick.raster_y - 32), c.quick_radius, 1e-4);
+        }
     }
 }
 
@@ -365,6 +388,87 @@ TEST_F(InkHatchTest, ExchangeCodesBeforeAndAfterEachTrace) {
     EXPECT_EQ(exchange->hatch_count, 4); // the probe's
 }
 
+// Through a pass-through inkCamera further down the chain, the centre and the ring keep the
+// cells of their own rays. The ring of radius 1 around (17.2, 40) lies at x 16.7 to 18.2, all
+// right of the line at x 16: paper. The inner ring of radius 3 around each ray ends 1.5 left of
+// it (ray 2 of 3), at x 15.7 for the centre: taken for the centre's, its cells would cross.
+TEST_F(InkHatchTest, ALensFurtherDownTheChainLeavesThisOnesCells) {
+    params.samples = 3;
+    params.line_width = 1;
+    init();
+    chain_pass_through(3, 3);
+    expect_colour(shade(17.2f, 40), paper_colour);
+    expect_colour(shade(16.4f, 40), ink_colour); // ray 2 at x 15.9 crosses
+}
+
+// Two surfaces with probes of their own meet at x 28.5: u lines on the right, v lines on the left.
+// The centre (29, 47.5) and ring ray 0 (31, 47.5) lie on the right, rays 1 and 2 (x 28, y 49.23
+// and 45.77) on the left. No u line lies between x 28 and 31: paper. The inner lens's centre ray
+// for ray 2 loads the left probe's settings; with v lines, ray 1 (v 0.769) lies across the line
+// at y 48 (v 0.75) from the centre (v 0.742).
+TEST_F(InkHatchTest, TheHatchSettingsAreThoseOfTheCentresSurface) {
+    InkTextureParams v_lines = probe;
+    v_lines.hatch_u = 0;
+    v_lines.hatch_v = 1;
+    ink_scene.sees = [base = ink_scene.sees, &v_lines](float x, float y) {
+        FakeHit h = base(x, y);
+        if (x < 28.5f) h.probe = &v_lines;
+        return h;
+    };
+    params.samples = 3;
+    init();
+    chain_pass_through(3, 2);
+    expect_colour(shade(29, 47.5f), paper_colour);
+    expect_colour(shade(31.5f, 47.5f), ink_colour); // ray 0 at x 33.5 crosses the line at x 32
+}
+
+// The hatch wobble at (32, 32), the centre point put where the noise (one octave) is n =
+// 0.667342, or n = 0.070536 where it breaks the line. Shift = (n - 0.5) 1.5 3: 0.753040, or
+// -1.932586. Across the lines: u = x / 64 changes most along x, v = y / 64 along y, and with both
+// the sum (1, 1) is divided by its squared length: (0.5, 0.5). Width 2 (black), times n 1.3 =
+// 1.735090 with the width noise, 0.01 where n < 0.1.
+TEST_F(InkHatchTest, TheHatchWobbleShiftsTheRingAcrossTheLines) {
+    struct Case {
+        const char* what;
+        int hatch_u, hatch_v, width_noise;
+        Vector3 point;
+        float cx, cy, radius;
+    };
+    const Vector3 moderate{2.25f, 1.75f, -6.625f}, breaking{1584.5f, 2881, 3311.5f};
+    const Case cases[] = {
+        {"u lines", 1, 0, 0, moderate, 32.753040f, 32, 2},
+        {"v lines", 0, 1, 0, moderate, 32, 32.753040f, 2},
+        {"both", 1, 1, 0, moderate, 32.376520f, 32.376520f, 2},
+        {"width noise", 1, 0, 1, moderate, 32.753040f, 32, 1.735090f},
+        {"broken line", 1, 0, 0, breaking, 30.067414f, 32, 0.01f},
+    };
+    params.samples = 5;
+    params.wobble = params.hatch_wobble = 1;
+    params.wobble_amount = 3;
+    params.hatch_wobble_scale = 1.5f;
+    params.width_noise_scale = 1.3f;
+    init();
+    for (const Case& c : cases) {
+        probe.hatch_u = c.hatch_u;
+        probe.hatch_v = c.hatch_v;
+        params.width_noise = c.width_noise;
+        ink_scene.traces.clear();
+        RenderState state = eye_state(32, 32);
+        state.origin = {c.point.x, c.point.y, c.point.z + 5}; // the quad lies 5 away, along -z
+        Color result;
+        inkCamera(&result, &state, &params);
+        ASSERT_EQ(ink_scene.traces.size(), 14u) << c.what; // centre, 8 direction rays, ring
+        float x = 0, y = 0;
+        for (size_t k = 9; k < 14; ++k) {
+            x += ink_scene.traces[k].raster_x / 5;
+            y += ink_scene.traces[k].raster_y / 5;
+        }
+        EXPECT_NEAR(x, c.cx, 1e-4) << c.what;
+        EXPECT_NEAR(y, c.cy, 1e-4) << c.what;
+        EXPECT_NEAR(main_ring_radius(c.cx, c.cy), c.radius, 1e-4) << c.what;
+    }
+}
+
 TEST_F(InkHatchTest, NoHatchWhereTheCentreMissed) {
     ink_scene.sees = [base = ink_scene.sees](float x, float y) {
         return x < 16 ? base(x, y) : FakeHit{};
@@ -401,7 +505,30 @@ TEST_F(InkCameraTest, TwoInstancesEachGetTheirWholeRing) {
     inkCamera_init(&state, &small, &request);
     shade(32, 32);
     EXPECT_EQ(ink_scene.traces.size(), 17u);
+    ink_scene.traces.clear();
+    Color result;
+    RenderState at_centre = eye_state(32, 32);
+    inkCamera(&result, &at_centre, &small);
+    EXPECT_EQ(ink_scene.traces.size(), 5u);
     inkCamera_exit(nullptr, &small);
+}
+
+// A pass-through inkCamera behind this one in the lens chain shades every ray of this one's ring
+// with a ring of its own. A 3-ray ring of radius 2 around (31.5, 32) has one ray on the far quad
+// (x 33.5) and two on the near one (x 30.5), the last at y 30.27; the inner 3-ray ring of radius
+// 1 around that point stays on the near quad (x at most 31.5), so only this one's own ring sees
+// the depth edge.
+TEST_F(InkCameraTest, ALensFurtherDownTheChainLeavesThisOnesRing) {
+    ink_scene.sees =
+        two_quads(quad(1, 5, {0, 0, 1}, {0, 0, 0, 1}), quad(1, 6.5, {0, 0, 1}, {0, 0, 0, 1}));
+    params.samples = 3;
+    params.edges = params.depth_test = 1;
+    params.depth_threshold = 1;
+    params.use_paper_color = 1;
+    init();
+    chain_pass_through(3, 1);
+    expect_colour(shade(31.5f, 32), ink_colour);
+    expect_colour(shade(20, 32), paper_colour);
 }
 
 TEST_F(InkCameraTest, ARingNeverOutgrowsItsStore) {

@@ -7,6 +7,7 @@ InkScene ink_scene;
 namespace {
 
 ShaderRecord plain_shader{1, 0};
+bool inside_inner_lens = false;
 
 int exchange_code() {
     const InkExchangeEntry* entry = ink_exchange_entry();
@@ -19,18 +20,29 @@ int trace_eye(RenderState* state, Vector3 origin, Vector3 d, Color* result) {
     trace.raster_x = (d.x / -d.z * c.focal_length / c.aperture + 0.5f) * c.x_resolution;
     trace.raster_y = (d.y / -d.z * c.focal_length * c.aspect / c.aperture + 0.5f) * c.y_resolution;
     const FakeHit hit = ink_scene.sees ? ink_scene.sees(trace.raster_x, trace.raster_y) : FakeHit{};
+    const bool handed_on = ink_scene.inner_lens && !inside_inner_lens;
+    if (handed_on) {
+        inside_inner_lens = true;
+        RenderState lens_state = eye_state(trace.raster_x, trace.raster_y);
+        lens_state.origin = origin;
+        lens_state.parent = state;
+        inkCamera(result, &lens_state, ink_scene.inner_lens);
+        inside_inner_lens = false;
+    } else {
+        *result = hit.instance ? hit.colour : Color{0, 0, 0, 0};
+    }
     state->instance_tag = hit.instance;
     state->distance = hit.distance;
     state->normal = hit.normal;
     state->point = origin + d * static_cast<float>(hit.distance);
-    *result = hit.instance ? hit.colour : Color{0, 0, 0, 0};
-    if (hit.instance && hit.textured && ink_scene.probe) {
+    InkTextureParams* probe = hit.probe ? hit.probe : ink_scene.probe;
+    if (!handed_on && hit.instance && hit.textured && probe) {
         RenderState surface = *state;
         surface.parent = state;
         surface.ray_type = RAY_EYE;
         surface.texture_coord = hit.texture_coord;
         Color ignored{};
-        inkTexture(&ignored, &surface, ink_scene.probe);
+        inkTexture(&ignored, &surface, probe);
     }
     trace.code_after = exchange_code();
     ink_scene.traces.push_back(trace);

@@ -23,7 +23,8 @@ struct FakeHit {
     double distance = 0;
     Vector3 normal{0, 0, 1};
     Color colour{0, 0, 0, 1};
-    bool textured = false; // the surface carries the probe
+    bool textured = false;             // the surface carries the probe
+    InkTextureParams* probe = nullptr; // its own probe instead of the scene's
     Vector3 texture_coord{0, 0, 0};
 };
 
@@ -37,6 +38,9 @@ struct InkScene {
     CameraRecord camera{1, 1, 1, 64, 64, 0, 0}; // focal length, aperture, aspect, 64 x 64
     std::function<FakeHit(float raster_x, float raster_y)> sees;
     InkTextureParams* probe = nullptr; // runs on textured hits
+    // A second inkCamera further down the lens chain: it gets every eye ray of the first one,
+    // and the first one sees its centre ray's hit, as the renderer hands it back.
+    InkCameraParams* inner_lens = nullptr;
     std::vector<RecordedTrace> traces;
 };
 

@@ -39,7 +39,8 @@ TEST(HatchCell, NearestLineAndSide) {
 }
 
 // A line lies between two samples exactly when one of the count lines per unit (the one at
-// 0 and 1 being the tile seam) lies between them the short way round.
+// 0 and 1 being the tile seam) lies between them the short way round. 1 is 0 round the wrap:
+// with 4 lines it lies at the line of cell 4, in the gap after the line at 0, as 0.1 does.
 TEST(HatchCrossing, ExactlyTheLinesBetweenTwoSamples) {
     struct Case {
         int count;
@@ -55,6 +56,7 @@ TEST(HatchCrossing, ExactlyTheLinesBetweenTwoSamples) {
         {4, 0.2f, 0.3f, true},    {4, 0.1f, 0.2f, false},  {4, 0.02f, 0.98f, true},
         {4, 0.6f, 0.7f, false},   {4, 0.74f, 0.76f, true}, {4, 0.99f, 0.97f, false},
         {10, 0.02f, 0.98f, true}, {10, 0.02f, 0.08f, false},
+        {4, 0.1f, 1, false},      {4, 1, 0.1f, false},     {3, 0.6f, 1, true},
     };
     for (const Case& c : cases) {
         const float step = 1.0f / c.count;

@@ -1,4 +1,5 @@
-// TurboTxt at frequency 0, where every (u, v) lands on the noise lattice and the noise is 0.5.
+// TurboTxt at frequency 0, where every (u, v) lands on the noise lattice and the noise is 0.5, and
+// at one of the rare points where the noise falls below 0.08.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,21 +32,30 @@ class TurboTxtTest : public MaterialTest {
     }
 };
 
-struct LatticeCase {
+struct MixCase {
     float threshold, softness;
     float rgb, alpha;
+    float frequency = 0;
+    Vector3 at{0, 0, 0};
 };
 
-TEST_F(TurboTxtTest, MixesByTheRiseOfTheLatticeValue) {
-    // n = 0.5; t = rise(edge 1 - threshold, softness)^2; alpha = t 0.035 0.5.
-    const LatticeCase cases[] = {
+TEST_F(TurboTxtTest, MixesByTheRiseOfTheNoise) {
+    // On the lattice n = 0.5; t = rise(edge 1 - threshold, softness)^2; alpha = t 0.035 0.5.
+    const MixCase cases[] = {
         {0.3f, 0.4f, 0.25f, 0.004375f}, // halfway up the rise: 0.5^2
         {1, 0, 1, 0.0175f},             // the rise at 0: colour b everywhere
         {0, 0, 0, 0},                   // the rise at 1: colour a below it
+        // (u', v') = 2048 (3333/4096, 16329/32768) = (1666.5, 1020.5625): n = e = 0.0660667, the
+        // fine noise at (16665, 10205.625) 0.386086. The rise from 0 to 0.1: x = 0.660667,
+        // 3x^2 - 2x^3 = 0.732705; faded by e / 0.08 = 0.825833: t = 0.605092, t^2 = 0.366136;
+        // alpha = 0.366136 0.035 0.386086 = 0.0049476.
+        {0.9f, 0.1f, 0.366136f, 0.0049476f, 2048, {3333.0f / 4096, 16329.0f / 32768, 0}},
     };
-    for (const LatticeCase& c : cases) {
+    for (const MixCase& c : cases) {
         params.threshold = c.threshold;
         params.softness = c.softness;
+        params.frequency = c.frequency;
+        hit.state.texture_coord = c.at;
         SCOPED_TRACE(c.threshold);
         ASSERT_EQ(TurboTxt(&result, &hit.state, &params), 1);
         EXPECT_RGBA(result, c.rgb, c.rgb, c.rgb, c.alpha);

@@ -276,6 +276,154 @@ TEST_F(WetTest, UnderTheFilmTheSurfaceTakesTheFilmNormal) {
     EXPECT_VEC(under.direction, -0.059684f, 0, -0.998217f);
 }
 
+struct FilmTiltCase {
+    const char* what;
+    int bump_type;
+    Vector3 film_normal;
+};
+
+TEST_F(WetTest, TheMaskLayersSlopeAlongItsBasisTiltsTheFilm) {
+    // The mask rises by 0.01 one texel along u and by 0.02 one texel along v from 0.2 at the
+    // point: a = -0.01, b = -0.02. lo 0.296, r = 0.2 / 0.296, tilt = 0.1 r^2 = 0.0456538; the
+    // film normal is F = normalised (tilt T + (1 - tilt) N) with T = -(v.x, v.y, 0) normalised.
+    const FilmTiltCase cases[] = {
+        // U = x, V = y: v = (-0.01, -0.02, 1.03), T = (1, 2, 0) / sqrt 5.
+        {"the xy plane", BUMP_PLANE_XY, {0.021369f, 0.042738f, 0.998858f}},
+        // The triangle's inverted v runs along x, U = N x V along y, and a and b change sign:
+        // v = (0.02, 0.01, 0.97), T = -(2, 1, 0) / sqrt 5.
+        {"inverted triangle", BUMP_TRIANGLE_INVERTED, {-0.042738f, -0.021369f, 0.998858f}},
+    };
+    fake_host.positions[0] = {0, 0, 1};
+    fake_host.positions[1] = {1, 0, 1};
+    fake_host.positions[2] = {0, 1, 1};
+    fake_host.texture_vectors[0] = {0, 0, 0};
+    fake_host.texture_vectors[1] = {1, 0, 0};
+    fake_host.texture_vectors[2] = {0, 1, 0};
+    for (const FilmTiltCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        block.fixed.texture_mask = 1;
+        block.fixed.mask_layer = 1;
+        TextureLayer layer = layer_of(7);
+        layer.bump_type = c.bump_type;
+        block.layers = {layer};
+        fake_host.texture = [](Tag, Vector3 at, Color* texel) {
+            const float grey = 0.2f + 0.64f * (at.x - 0.5f) + 1.28f * (at.y - 0.5f);
+            *texel = {grey, grey, grey, 1};
+            return 1;
+        };
+        start();
+        {
+            FilmScene scene(params, 1, {1, 1, 1, 1});
+            shade(&hit.state);
+            ASSERT_EQ(scene.hits.size(), 1u);
+            const Vector3 f = scene.hits[0]->state.normal;
+            EXPECT_VEC(f, c.film_normal.x, c.film_normal.y, c.film_normal.z);
+        }
+        Wet_exit(&hit.state, params);
+        params = nullptr;
+    }
+}
+
+TEST_F(WetTest, TheNoisesSlopeAlongTwoTangentsTiltsTheFilm) {
+    // p = ((0, 0, 1) + (0.2, 0.4, -0.2)) 1.5 = (0.3, 0.6, 1.2), where the noise is 0.663464:
+    // m = (0.663464 - 0.35) / 0.3 = 1.044881, below lo = 3 0.3 + 0.35 = 1.25. Tangents a = N x x
+    // = (0, 1, 0) and b = N x a = (-1, 0, 0); the noise is 0.671040 at p + 0.1 a and 0.620666 at
+    // p + 0.1 b, so d1 = -0.025252 and d2 = 0.142661, and v = (-d2, d1, 1 - d1 - d2) gives
+    // T = (d2, -d1, 0) normalised = (0.984692, 0.174301, 0). r = 0.4 m / lo = 0.334362, tilt =
+    // 0.8 r^2 = 0.0894384: F = normalised (tilt T + (1 - tilt) N).
+    block.fixed.wet_low = block.fixed.wet_high = 3;
+    block.fixed.noise_frequency = 1.5f;
+    block.fixed.film_depth = 0.8f;
+    fake_host.object_offset = {0.2f, 0.4f, -0.2f};
+    start();
+    FilmScene scene(params, 1, {1, 1, 1, 1});
+    shade(&hit.state);
+    ASSERT_EQ(scene.hits.size(), 1u);
+    EXPECT_VEC(scene.hits[0]->state.normal, 0.096257f, 0.017038f, 0.995211f);
+}
+
+// A black material without mirror, lit by one light whose Phong answer is 0.5: the shaded
+// colour is half the specular colour the zone left.
+class WetSpecularTest : public WetTest {
+  protected:
+    void SetUp() override {
+        WetTest::SetUp();
+        WetParams& p = block.fixed;
+        p.material.reflectivity = p.film_reflectivity = p.damp_reflectivity = 0;
+        p.material.lights.count = 1;
+        p.material.lights.storage[0] = 3;
+        fake_host.light_samples[3] = 1;
+        fake_host.phong = 0.5f;
+    }
+};
+
+struct DampSpecularCase {
+    const char* what;
+    int mode, damp_specular_mode;
+    Color specular;
+    Color shaded;
+};
+
+TEST_F(WetSpecularTest, TheDampZoneFadesTheSpecularTowardsItsOwnIntensity) {
+    // A mask of 0.4 is damp with t = (0.704 - 0.4) / 0.408 = 0.745098, s = 0.254902. The
+    // specular (0.2, 0.4, 0.6) scaled to intensity 0.6 is w = (0.3, 0.6, 0.9).
+    const DampSpecularCase cases[] = {
+        // s specular + t w = (0.274510, 0.549020, 0.823529), halved.
+        {"Phong, fading", 2, 1, {0.2f, 0.4f, 0.6f, 1}, {0.137255f, 0.274510f, 0.411765f, 1}},
+        // s specular: the highlight fades out towards the wet zone.
+        {"Phong, not fading", 2, 0, {0.2f, 0.4f, 0.6f, 1}, {0.025490f, 0.050980f, 0.076471f, 1}},
+        // t w: a diffuse material gains a highlight towards the wet zone.
+        {"diffuse, fading", 1, 1, {0.2f, 0.4f, 0.6f, 1}, {0.111765f, 0.223529f, 0.335294f, 1}},
+        {"diffuse, not fading", 1, 0, {0.2f, 0.4f, 0.6f, 1}, {0, 0, 0, 1}},
+        // A black specular becomes grey 0.6: t 0.6 = 0.447059.
+        {"black specular", 1, 1, {0, 0, 0, 1}, {0.223529f, 0.223529f, 0.223529f, 1}},
+    };
+    mask_from_texture(0.4f);
+    block.fixed.damp_specular = 0.6f;
+    for (const DampSpecularCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        block.fixed.material.mode = c.mode;
+        block.fixed.damp_specular_mode = c.damp_specular_mode;
+        block.fixed.material.specular = c.specular;
+        start();
+        const Color shaded = shade(&hit.state);
+        EXPECT_RGBA(shaded, c.shaded.r, c.shaded.g, c.shaded.b, c.shaded.a);
+        Wet_exit(&hit.state, params);
+        params = nullptr;
+    }
+}
+
+struct FilmSpecularCase {
+    const char* what;
+    Color specular;
+    Color shaded;
+};
+
+TEST_F(WetSpecularTest, UnderTheFilmTheSpecularTakesTheFilmsIntensity) {
+    const FilmSpecularCase cases[] = {
+        // Intensity 0.3 scaled to 0.45: (0.15, 0.3, 0.9), halved.
+        {"coloured", {0.1f, 0.2f, 0.6f, 1}, {0.075f, 0.15f, 0.45f, 1}},
+        {"black becomes grey", {0, 0, 0, 1}, {0.225f, 0.225f, 0.225f, 1}},
+    };
+    mask_from_texture(0.2f); // wet
+    block.fixed.material.mode = 1;
+    block.fixed.film_specular = 0.45f;
+    block.fixed.film_specular_mode = 1; // Phong under the film
+    for (const FilmSpecularCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        block.fixed.material.specular = c.specular;
+        start();
+        {
+            FilmScene scene(params, 1, {1, 1, 1, 1});
+            const Color shaded = shade(&hit.state);
+            EXPECT_RGBA(shaded, c.shaded.r, c.shaded.g, c.shaded.b, c.shaded.a);
+            ASSERT_EQ(scene.hits.size(), 1u);
+        }
+        Wet_exit(&hit.state, params);
+        params = nullptr;
+    }
+}
+
 TEST_F(WetTest, ShadowRaysSkipTheFilmRetrace) {
     mask_from_texture(0.2f);
     block.fixed.material.transparency = 1;

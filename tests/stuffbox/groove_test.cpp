@@ -60,6 +60,53 @@ TEST(GrooveFactors, ViewAndLightAlongTheNormal) {
     EXPECT_NEAR(doubled.specular, 2 * f.specular, 1e-5);
 }
 
+// Worked by hand away from the normal, view and light tilted by different angles. Spacing 2.6,
+// height 0.4: floor P0 0.766970, cap P1 0.916515, exposed angle P2 = acos 0.4 = 1.159279;
+// exponent 7: U = 0.83255461 / acos 2^(-1/7) = 1.902058. The view (0.5, 0.1, 0.8) / |.| has
+// V.T 0.527046, tilt 0.555121: B 1.015675 < P2, A = P2, hidden floor (1 - 0.4 V.T) / cos tilt - P1
+// = 0.012112, so C 0.754858; its arc [0.411517, 2.586471]; r0 1.845143, r2 = C.
+// - Same side, L = (0.7, -0.2, 0.6) / |.|: tilt 0.836047, B 0.734750, C 0.634560, arc [0.411517,
+//   2.305546] = the overlap; L.T > 0: e1 = 1.159279, e2 = 0.734750; r1 = (sin(e1 - 0.555121) +
+//   sin(e2 + 0.555121)) / cos 0.555121; r3 = min(C_V, C_L); psi 0.861743, Ic 2.823984,
+//   Is -0.120708.
+// - Opposite sides, L = (-0.6, 0.2, 0.75) / |.|: tilt 0.658052, B 0.912745, C 0.728753, arc
+//   [0.658052, 2.730076]; overlap [0.658052, 2.586471]; e1 = |pi/2 - hi| = 1.015675, e2 0.912745;
+//   r1 = (sin(e1 + 0.555121) + sin(e2 - 0.555121)) / cos 0.555121; r3 = C_V + C_L - P0.
+TEST(GrooveFactors, HandWorkedAwayFromTheNormal) {
+    const GrooveShape shape = clamped_groove_shape(2.6f, 0.4f, 1);
+    const Vector3 view = normalized_unless_zero({0.5f, 0.1f, 0.8f});
+    struct Expected {
+        float groove_seen_lit, floor_seen_lit, groove_diffuse, groove_specular, floor_specular;
+        float diffuse, specular;
+    };
+    const struct {
+        const char* what;
+        Vector3 light;
+        Expected e;
+    } cases[] = {
+        {"same side",
+         {0.7f, -0.2f, 0.6f},
+         {1.799015f, 0.634560f, 0.836386f, 0.227283f, 0.143571f, 0.733943f, 0.192304f}},
+        {"opposite sides",
+         {-0.6f, 0.2f, 0.75f},
+         {1.588598f, 0.716641f, 0.457858f, 0.201687f, 0.872416f, 0.490463f, 0.363696f}},
+    };
+    for (const auto& c : cases) {
+        const Vector3 light = normalized_unless_zero(c.light);
+        const GrooveTerms t = groove_terms(normal, view, light, across, shape, 7);
+        EXPECT_NEAR(t.groove_seen, 1.845143f, 2e-5) << c.what;
+        EXPECT_NEAR(t.floor_seen, 0.754858f, 2e-5) << c.what;
+        EXPECT_NEAR(t.groove_seen_lit, c.e.groove_seen_lit, 2e-5) << c.what;
+        EXPECT_NEAR(t.floor_seen_lit, c.e.floor_seen_lit, 2e-5) << c.what;
+        EXPECT_NEAR(t.groove_diffuse, c.e.groove_diffuse, 2e-5) << c.what;
+        EXPECT_NEAR(t.groove_specular, c.e.groove_specular, 2e-5) << c.what;
+        EXPECT_NEAR(t.floor_specular, c.e.floor_specular, 2e-5) << c.what;
+        const GrooveFactors f = groove_factors(normal, view, light, across, shape, 7);
+        EXPECT_NEAR(f.diffuse, c.e.diffuse, 2e-5) << c.what;
+        EXPECT_NEAR(f.specular, c.e.specular, 2e-5) << c.what;
+    }
+}
+
 double simpson(double u, double from, double to, bool sine) {
     const int n = 20000;
     const double h = (to - from) / n;

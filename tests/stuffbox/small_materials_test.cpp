@@ -60,6 +60,14 @@ TEST_F(SmallMaterials, NewLambert) {
     NewLambert(&result, &hit.state, &params);
     EXPECT_NEAR(result.r, 0.1f + (0.624060f + 0.412844f * 0.162f) * 0.4f, 1e-5);
 
+    // A view nearer the normal than the light: g = 0.8 * -0.96 + 0.936 = 0.168; theta_r =
+    // acos 0.96 (sin 0.28, tan 0.291667) is beta, theta_i = 0.6435 (sin 0.6) is alpha:
+    // f = (0.624060 + 0.412844 * 0.168 * 0.6 * 0.291667) * 0.4.
+    hit.state.direction = {-0.28f, 0, -0.96f};
+    hit.state.normal_dot_dir = -0.96f;
+    NewLambert(&result, &hit.state, &params);
+    EXPECT_NEAR(result.r, 0.1f + (0.624060f + 0.412844f * 0.0294f) * 0.4f, 1e-5);
+
     // Both lists alike; the colour is clamped.
     material.lights.clear();
     material.diffuse_lights = {7, 7, 7, 7};

@@ -126,6 +126,15 @@ TEST(WireLines, LatitudeAndLongitudeAtTheCellEdges) {
     EXPECT_NEAR(longitude_line_value(at(0.3, pi / 8), &p), 0.5, 1e-4);
     EXPECT_NEAR(longitude_line_value(at(0.3, pi - 1e-5), &p), 1, 1e-3);
     EXPECT_NEAR(longitude_line_value(at(0.3, -pi + 1e-5), &p), 1, 1e-5);
+    // Odd counts put a cell's middle where even counts put a line: 5 latitude cells from the south
+    // pole, so the equator lies at u = 5 * 0.5 - 2 = 0.5, elevation 0.205 pi at 5 * 0.705 - 3 =
+    // 0.525 (on the fall: 0.15625) and -0.205 pi at 5 * 0.295 - 1 = 0.475 (0.84375); 7 longitude
+    // cells from -x, so +x lies at u = 7 * 0.5 - 3 = 0.5.
+    const WireParams odd = prepared(0.5f, 1, 5, 7);
+    EXPECT_NEAR(latitude_line_value(at(0, 1), &odd), 0.5, 1e-4);
+    EXPECT_NEAR(latitude_line_value(at(0.205 * pi, 1), &odd), 0.15625, 1e-4);
+    EXPECT_NEAR(latitude_line_value(at(-0.205 * pi, 1), &odd), 0.84375, 1e-4);
+    EXPECT_NEAR(longitude_line_value(at(0.3, 0), &odd), 0.5, 1e-4);
     for (double around = -pi; around < pi; around += 0.001) {
         const float value = longitude_line_value(at(0.2, around), &p);
         ASSERT_GE(value, 0);

@@ -59,11 +59,14 @@ typedef double Scalar;
 
 namespace {
 
-RendererCall& record(const char* name, const RenderState* state,
-                     const Vector3* direction = nullptr) {
+// The returned call may move when another thread records one; a value that calls from several
+// threads at once record (the texture look-ups) is passed in and set under the lock.
+RendererCall& record(const char* name, const RenderState* state, const Vector3* direction = nullptr,
+                     float scalar_a = 0) {
     std::lock_guard<std::mutex> hold(fake_host_lock);
     RendererCall call{};
     call.name = name;
+    call.scalar_a = scalar_a;
     if (direction) call.direction = *direction;
     if (state) {
         call.point = state->point;
@@ -92,7 +95,7 @@ int photon(const char* name, Color* energy, RenderState* state, Vector3* directi
 } // namespace
 
 int mi_lookup_color_texture(Color* result, RenderState* state, Tag texture, Vector3* coordinate) {
-    record("lookup", state, coordinate).scalar_a = static_cast<float>(texture);
+    record("lookup", state, coordinate, static_cast<float>(texture));
     return fake_host.texture ? fake_host.texture(texture, *coordinate, result) : 0;
 }
 

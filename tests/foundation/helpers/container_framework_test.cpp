@@ -165,6 +165,13 @@ int unshadowed_lamp(Color* result, RenderState*, LightParams*) {
     *result = Color{1, 1, 1, 1};
     return 1;
 }
+// The unshadowed lamp that notes which side of the lit surface its light ray came from.
+int lit_back_side = -1;
+int side_noting_lamp(Color* result, RenderState* state, LightParams*) {
+    lit_back_side = state->back_side;
+    *result = Color{1, 1, 1, 1};
+    return 1;
+}
 
 void provide_all(Session& session) {
     session.provide_shader("spheres", provided(sphere_material, sphere_declaration,
@@ -179,6 +186,8 @@ void provide_all(Session& session) {
     session.provide_shader("lamp", provided(lamp, R"({"parameters": [
         {"include": "light_params"}]})"));
     session.provide_shader("unshadowed_lamp", provided(unshadowed_lamp, R"({"parameters": [
+        {"include": "light_params"}]})"));
+    session.provide_shader("side_noting_lamp", provided(side_noting_lamp, R"({"parameters": [
         {"include": "light_params"}]})"));
 }
 
@@ -406,6 +415,80 @@ TEST(ContainerFramework, ContentBetweenAHitAndTheLightsEntryDimsTheLightByTheSha
         Session session;
         const Color seen = render_pixel(lit_content(c.light, true), session);
         EXPECT_NEAR(seen.r, lit.r * c.share, 1e-5);
+        session.exit();
+    }
+}
+
+namespace {
+
+// A content sphere at (-0.3, 0, -5) seen from the camera, hit at (0, 0, -4.6) with the normal
+// (0.6, 0, 0.8), lit by a directional lamp travelling along -x, without shadow rays; the light
+// enters the box at (2, 0, -4.6), and a second sphere at (0.3, 0, -4.6) stands on the way there,
+// or is left out.
+std::string lit_from_along_x(bool blocked) {
+    const std::string second = blocked ? R"(, "center_b": [0.3, 0, -4.6], "radius_b": 0.08)" : "";
+    return R"("camera": {"resolution": [1, 1]}, "options": {"threads": 1},
+      "shaders": {)" +
+           container(R"({"mode": 1, "diffuse": [0.5, 0.5, 0.5, 1], "lights": ["lamp"]})",
+                     R"("center_a": [-0.3, 0, -5], "radius_a": 0.5)" + second) +
+           R"(, "inside": {"shader": "spheres_inside"},
+        "lamp": {"shader": "unshadowed_lamp", "params": {"shadows": true, "shadow_factor": 0.5}}},
+      "lights": [{"name": "lamp", "shader": "lamp", "direction": [-1, 0, 0]}],
+      "objects": [
+        {"name": "box", "shape": "box", "material": "container", "volume": "inside",
+         "min": [-2, -2, -7], "max": [2, 2, -4.1]}])";
+}
+
+} // namespace
+
+TEST(ContainerFramework, ALightAlongOneAxisIsProbedAsADirectionalLight) {
+    // Probed from the light's origin instead, the probe would enter the box on the camera's side,
+    // away from the second sphere.
+    struct Case {
+        bool blocked;
+        float seen; // mode 1 without ambient: cosine 0.6 times diffuse, by the shadow factor
+    };
+    for (const Case& c : {Case{false, 0.3f}, Case{true, 0.15f}}) {
+        SCOPED_TRACE(c.blocked);
+        Session session;
+        const Color seen = render_pixel(lit_from_along_x(c.blocked), session);
+        EXPECT_NEAR(seen.r, c.seen, 1e-5);
+        session.exit();
+    }
+}
+
+namespace {
+
+// A content sphere seen from the camera straight on, or grazed: the sphere at (0.5, 0, -5) of
+// radius 0.5 touches the camera's ray at (0, 0, -5), where its normal (-1, 0, 0) is
+// perpendicular to the ray. The lamp at (-3, 0, -5) lights both hits.
+std::string lit_content_at(const char* centre) {
+    return R"("camera": {"resolution": [1, 1]}, "options": {"threads": 1},
+      "shaders": {)" +
+           container(R"({"mode": 1, "diffuse": [0.5, 0.5, 0.5, 1], "lights": ["lamp"]})",
+                     std::string(R"("center_a": )") + centre + R"(, "radius_a": 0.5)") +
+           R"(, "inside": {"shader": "spheres_inside"},
+        "lamp": {"shader": "side_noting_lamp", "params": {"shadows": false}}},
+      "lights": [{"name": "lamp", "shader": "lamp", "position": [-3, 0, -5]}],
+      "objects": [
+        {"name": "box", "shape": "box", "material": "container", "volume": "inside",
+         "min": [-2, -2, -7], "max": [2, 2, -4]}])";
+}
+
+} // namespace
+
+TEST(ContainerFramework, AContentHitSeenEdgeOnIsLitAsItsBackSide) {
+    struct Case {
+        const char* centre;
+        int back_side; // direction . normal >= 0
+    };
+    const Case cases[] = {{"[0, 0, -5.2]", 0}, {"[0.5, 0, -5]", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre);
+        lit_back_side = -1;
+        Session session;
+        render_pixel(lit_content_at(c.centre), session);
+        EXPECT_EQ(lit_back_side, c.back_side);
         session.exit();
     }
 }

@@ -1,8 +1,13 @@
 // Strand-file names through linktab.ini and the frame suffix, and the strand reader on good and
 // malformed files.
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -125,6 +130,34 @@ TEST_F(StrandFiles, LongLinktabLinesAreSkippedWhole) {
     EXPECT_EQ(map_through_linktab("/net/cat"), "Q:/q/cat");
 }
 
+long peak_resident_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A linktab.ini that is a pipe, fed a line of 32 MiB without a line feed: it is read in pieces,
+// never held whole, and the line after it still maps.
+TEST_F(StrandFiles, ALinktabLineWithoutEndIsReadInPieces) {
+    const std::string path = (fs::path(folder) / "linktab.ini").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN); // a reader that stops early must not end the test
+    constexpr std::size_t line_length = std::size_t{32} << 20;
+    std::thread writer([&] {
+        std::FILE* pipe = std::fopen(path.c_str(), "w");
+        if (!pipe) return;
+        const std::string piece(std::size_t{1} << 16, 'x');
+        for (std::size_t written = 0; written < line_length; written += piece.size())
+            std::fwrite(piece.data(), 1, piece.size(), pipe);
+        std::fputs("\nR:\\r /net\n", pipe);
+        std::fclose(pipe);
+    });
+    const long before = peak_resident_kib();
+    EXPECT_EQ(map_through_linktab("/net/cat"), "R:/r/cat");
+    writer.join();
+    EXPECT_LT(peak_resident_kib() - before, 8 << 10);
+}
+
 struct StrandCase {
     const char* what;
     std::string content;
@@ -185,6 +218,56 @@ TEST_F(StrandFiles, ReadsGoodAndMalformedFiles) {
             expected.push_back(std::string("mi_warning: ") + text);
         }
         EXPECT_EQ(fake_host_messages(), expected) << c.what;
+    }
+}
+
+// A stream that never ends: a start, then one character over and over. It ends after 16 MiB only
+// so that a reader that does not stop still returns.
+struct EndlessStream {
+    std::string start;
+    char repeated;
+    std::size_t handed = 0;
+
+    static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+        auto& s = *static_cast<EndlessStream*>(cookie);
+        if (s.handed >= (std::size_t{16} << 20)) return 0;
+        for (std::size_t i = 0; i < size; ++i, ++s.handed)
+            buffer[i] = s.handed < s.start.size() ? s.start[s.handed] : s.repeated;
+        return static_cast<ssize_t>(size);
+    }
+};
+
+// A token without end: the reader stops once it is too long to be a number, with one message.
+TEST(StrandStream, AnEndlessTokenEndsTheReading) {
+    struct Case {
+        const char* what;
+        EndlessStream stream;
+        std::size_t strands;
+        const char* message;
+    };
+    Case cases[] = {
+        {"in a point",
+         {"x\nw 2\n0 1 2 3\n1 4 ", '7'},
+         1,
+         "Strand file \"endless.1.kxh\": \"7777777777777777777777777777777777777777\" in strand 2 "
+         "is not a number: 1 complete strands kept\n"},
+        {"the word",
+         {"title\n", 'w'},
+         0,
+         "Strand file \"endless.1.kxh\": the word \"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\" "
+         "before the strand count is longer than 4096 characters\n"},
+    };
+    for (Case& c : cases) {
+        reset_fake_host();
+        std::FILE* file =
+            fopencookie(&c.stream, "r", {EndlessStream::read, nullptr, nullptr, nullptr});
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(read_strand_stream(file, "endless.1.kxh").size(), c.strands) << c.what;
+        std::fclose(file);
+        EXPECT_LT(c.stream.handed, std::size_t{64} << 10) << c.what;
+        EXPECT_EQ(fake_host_messages(),
+                  std::vector<std::string>{std::string("mi_warning: ") + c.message})
+            << c.what;
     }
 }
 

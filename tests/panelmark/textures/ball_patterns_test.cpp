@@ -119,8 +119,10 @@ TEST(SportBallsShared, RoundsTheStitchesTowardZero) {
         int count, stitches, quarter;
         float half;
     };
-    for (const Case& c : {Case{10, 8, 2, 4}, Case{-10, -8, -2, -4}, Case{8, 8, 2, 4},
-                          Case{3, 0, 0, 0}}) {
+    // Above the declared cap of 1024 the count is the cap: 1031 would round to 1028.
+    for (const Case& c :
+         {Case{10, 8, 2, 4}, Case{-10, -8, -2, -4}, Case{8, 8, 2, 4}, Case{3, 0, 0, 0},
+          Case{1031, 1024, 256, 512}, Case{2147483647, 1024, 256, 512}}) {
         const SportBallsShared s = sport_balls_shared(c.count, 0.5f);
         EXPECT_EQ(s.stitches, c.stitches) << c.count;
         EXPECT_EQ(s.quarter_stitches, c.quarter) << c.count;

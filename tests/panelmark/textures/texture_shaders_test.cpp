@@ -2,6 +2,7 @@
 // by hand. The host's look-up gives (tag, u, v, z) of where it was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "KX_InterTxt.h"
 #include "KX_ProxyTxt.h"
 #include "KX_PsychoTxt.h"
+#include "gradient_noise.h"
 #include "loaded_panelmark.h"
 
 namespace {
@@ -88,6 +90,8 @@ TEST(FractTxt, UsesTheFirstIterationSetWhenTheFlagsSelectNone) {
     expect_color(shade("FractTxt", none, point), 1, {0, 0, 0, 1}, "none: count 0");
 }
 
+constexpr double pi = 3.141592653589793;
+
 InterTxtParams inter(float u, float v, float wu, float wv) {
     InterTxtParams p{};
     p.placement = tiled_once();
@@ -118,6 +122,46 @@ TEST(InterTxt, BlendsByTheBlobsOfTheCellCorners) {
     // A blob radius of -0.25 reaches a quarter unit: only corner (0, 0), at its edge, 0.
     p.balance = 0.5f, p.blob_radius = -0.25f;
     expect_color(shade("InterTxt", p, at(0.25f, 0.5f)), 1, p.color_a, "small blobs");
+}
+
+// Away from the lattice: the placed point is scaled (S = frequency / 10) and offset to (u', v'),
+// and the warp offsets cancel the noise there so the warped point is (P, Q); the noise's own
+// values come from the noise helper. Cell corners scaled by S fall on lattice points (noise 0.5).
+// - Frequency 80, cell size 0.5 (k 0.125), (u', v') = (8 0.3 + 0.1, 8 0.8 - 0.2), (P, Q) =
+//   (2.3 k, 4.6 k): corners (0.25, 0.625), (0.375, 0.625), (0.375, 0.5), (0.25, 0.5), at 8 times
+//   those lattice points 2..5; distances 0.5, 0.806226, 0.921954, 0.670820 give cos(pi d) + 1 =
+//   1, 0.179642, 0.029908, 0.488742. Contrast 2 (exponent 0.5), balance 0.75 (J 0.25): 0.5 maps
+//   to 0.75 + 0.25 (0.25 / 0.75)^0.5 = 0.894338; t = 1.698292 * 0.894338 / 2 = 0.759423.
+// - Periodic, frequency 20: (u', v') = (2 sin 0.3 pi, 2 sin 0.8 pi), (P, Q) = (1.2, -0.35) in the
+//   unit cell [1, 2] x [-1, 0]: distances 0.403113, 0.873212, 1.030776 (beyond the blob),
+//   0.680074 give 1.299702, 0.078284, -, 0.463978; with the identity curve t = 1.841964 / 4.
+TEST(InterTxt, WarpedOffTheLatticeWithScaledCorners) {
+    const struct {
+        const char* what;
+        float frequency, cell_size, contrast, balance;
+        int periodic;
+        float u_offset, v_offset, p, q, t;
+    } cases[] = {
+        {"scaled, fine cells", 80, 0.5f, 2, 0.75f, 0, 0.1f, -0.2f, 0.2875f, 0.575f, 0.759423f},
+        {"periodic", 20, 1, 1, 0.5f, 1, 0, 0, 1.2f, -0.35f, 0.460491f},
+    };
+    const float u = 0.3f, v = 0.8f;
+    for (const auto& c : cases) {
+        InterTxtParams p = inter(0, 0, 0, 0);
+        p.frequency = c.frequency, p.cell_size = c.cell_size, p.contrast = c.contrast;
+        p.balance = c.balance, p.periodic = c.periodic, p.blob_radius = 0.5f;
+        p.u_offset = c.u_offset, p.v_offset = c.v_offset;
+        const double s = c.frequency / 10.0;
+        const double su = c.periodic ? std::sin(pi * u) * s : u * s;
+        const double sv = c.periodic ? std::sin(pi * v) * s : v * s;
+        const float nu = float(su + c.u_offset), nv = float(sv + c.v_offset);
+        // The second look-up swaps the first two coordinates.
+        p.warp_u_offset = float(c.p - double(gradient_noise_3d(nu, nv, 0)));
+        p.warp_v_offset = float(c.q - double(gradient_noise_3d(nv, nu, 0)));
+        const float t = c.t;
+        expect_color(shade("InterTxt", p, at(u, v)), 1, {t, 0.5f * t, std::min(4 * t, 1.0f), 3 * t},
+                     c.what);
+    }
 }
 
 TEST(InterTxt, StaysFiniteForHugeCoordinatesAndFineLattices) {
@@ -201,6 +245,15 @@ TEST(PsychoTxt, CyclesAlongTheTextureCoordinate) {
     // Value 1 + 0.125: a quarter up the triangle, 0.15625.
     PsychoTxtParams value = psycho(red, 0, 0, 1);
     expect_color(shade("PsychoTxt", value, at(0.125f, 0.6f)), 1, {0.15625f, 0, 0, 1}, "value");
+    // The v layer on saturation and value, smoothness 0.6 (soft zones 0.1 wide): at u 0.2 the
+    // triangle gives l = (0.2 - 0.1) / 0.3, l^2 (3 - 2l) = 7/27; at v 0.65, mirrored to 0.35, the
+    // half-height triangle gives 0.5 * 25/27 (l = 5/6); so 12.5/27 + 3.5/27 = 16/27.
+    saturation.smoothness = 0.6f, saturation.v_layer = 1;
+    expect_color(shade("PsychoTxt", saturation, at(0.2f, 0.65f)), 1, {1, 11 / 27.0f, 11 / 27.0f, 1},
+                 "saturation with layer");
+    value.smoothness = 0.6f, value.v_layer = 1;
+    expect_color(shade("PsychoTxt", value, at(0.2f, 0.65f)), 1, {16 / 27.0f, 0, 0, 1},
+                 "value with layer");
 }
 
 TEST(PsychoTxt, WithoutCyclesGivesTheColourClamped) {
