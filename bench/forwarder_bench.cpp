@@ -1,6 +1,5 @@
 // A Skinworks forwarder after its first resolution against a direct call of the same host
 // function, side by side in one run; prints how many times as long the forwarded call takes.
-#include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "benchmark_rows.h"
 #include "forwarding.h"
 #include "renderer.h"
 
@@ -44,17 +44,6 @@ void BM_ForwardedCall(benchmark::State& state) {
 BENCHMARK(BM_DirectCall);
 BENCHMARK(BM_ForwardedCall);
 
-// Reports as usual and keeps each benchmark's time per call.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,13 +61,7 @@ int main(int argc, char** argv) {
     Vector3 point{1, 1, 1};
     forwarded_call(&point); // the first resolution, outside the measurement
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = reporter.times["BM_DirectCall"];
-    const double forwarded = reporter.times["BM_ForwardedCall"];
-    if (direct > 0 && forwarded > 0) {
-        std::printf("forwarded call / direct call: %.2f\n", forwarded / direct);
-    }
-    benchmark::Shutdown();
+    return bench_table::run_benchmarks_as_rows(
+        argc, argv, "forwarder ",
+        {{"forwarded call against the direct call", "BM_ForwardedCall", "BM_DirectCall", "-"}});
 }

@@ -1,7 +1,6 @@
 // The one-time fur build for 1e4, 1e5 and 1e6 hairs at grid resolutions 10, 50 and 100: time,
 // and the renderer memory the instance holds once built (peak over the build as well). The host
 // functions the build calls are answered here, counting every block.
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "benchmark_rows.h"
 #include "fur_build.h"
 #include "fur_memory.h"
 
@@ -136,4 +136,6 @@ BENCHMARK(fur_build)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_table::run_benchmarks_as_rows(argc, argv, "fur build ");
+}

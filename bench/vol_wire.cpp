@@ -1,11 +1,11 @@
 // VolWire's lattice cube rendered at several lattice densities: eye rays per second on one
 // thread, the same picture size and lighting each time, only the cell size changing.
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <nlohmann/json.hpp>
 
+#include "benchmark_rows.h"
 #include "stand_in.h"
 
 namespace {
@@ -43,9 +43,17 @@ void render_lattice(benchmark::State& state) {
         static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(render_lattice)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(render_lattice)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_table::run_benchmarks_as_rows(argc, argv, "VolWire lattice ");
+}

@@ -38,10 +38,17 @@ struct InkSampleStore {
     InkSampleStore* next;
 };
 
+// A thread's exchange entry in 128 bytes of its own: neighbouring threads write their entries on
+// every sample, and would otherwise share cache lines.
+struct PaddedExchangeEntry {
+    InkExchangeEntry entry;
+    char padding[128 - sizeof(InkExchangeEntry)];
+};
+
 // The exchange and the sample stores: one entry per render thread, made at shader init; a
 // thread's entry of the stores is the list of every instance's store on that thread.
 struct {
-    InkExchangeEntry* entries = nullptr;
+    PaddedExchangeEntry* entries = nullptr;
     InkSampleStore** stores = nullptr;
     int threads = 0;
 } ink_tables;
@@ -150,8 +157,8 @@ struct HatchDirection {
     RasterPoint u{0, 0}, v{0, 0}; // screen directions in which u (v) changes most
 };
 
-HatchDirection probe_hatch_direction(RenderState* state, InkExchangeEntry& exchange,
-                                     Vector3 origin, float x, float y, const InkSample& centre) {
+HatchDirection probe_hatch_direction(RenderState* state, InkExchangeEntry& exchange, Vector3 origin,
+                                     float x, float y, const InkSample& centre) {
     HatchDirection direction;
     float largest_du = 0, largest_dv = 0;
     for (int k = 0; k < 8; ++k) {
@@ -255,8 +262,8 @@ void shader_init(RenderState* state, int* init_request) {
     print_start_up_line({"KX_Ink", camera_shaders_module, "1.00"});
     release_tables(); // a shader init not preceded by its exit
     const int threads = std::max(mi_par_nthreads(), 1);
-    auto* entries = static_cast<InkExchangeEntry*>(mi_mem_int_allocate(
-        source_position, __LINE__, static_cast<int>(threads * sizeof(InkExchangeEntry))));
+    auto* entries = static_cast<PaddedExchangeEntry*>(mi_mem_int_allocate(
+        source_position, __LINE__, static_cast<int>(threads * sizeof(PaddedExchangeEntry))));
     auto* stores = static_cast<InkSampleStore**>(mi_mem_int_allocate(
         source_position, __LINE__, static_cast<int>(threads * sizeof(InkSampleStore*))));
     if (!entries || !stores) {
@@ -265,7 +272,7 @@ void shader_init(RenderState* state, int* init_request) {
         mi_error("inkCamera: no memory for the exchange of %d threads", threads);
     } else {
         for (int t = 0; t < threads; ++t) {
-            entries[t] = InkExchangeEntry{INK_NO_CELLS, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+            entries[t].entry = InkExchangeEntry{INK_NO_CELLS, 1, 0, 0, 0, 0, 0, 0, 0, 0};
             stores[t] = nullptr;
         }
         ink_tables.entries = entries;
@@ -412,7 +419,7 @@ InkCameraSettings copy_ink_camera_params(RenderState* state, const InkCameraPara
 
 InkExchangeEntry* ink_exchange_entry() {
     const int slot = thread_slot();
-    return slot < 0 ? nullptr : &ink_tables.entries[slot];
+    return slot < 0 ? nullptr : &ink_tables.entries[slot].entry;
 }
 
 bool hatch_line_between(int cell_a, int half_a, float value_a, int cell_b, int half_b,
@@ -447,7 +454,7 @@ SHADER_EXPORT int inkCamera(Color* result, RenderState* state, InkCameraParams* 
     const int slot = thread_slot();
     InkSampleStore* store = slot < 0 ? nullptr : find_store(slot, params);
     if (!store) return 0; // the init reported why
-    InkExchangeEntry& exchange = ink_tables.entries[slot];
+    InkExchangeEntry& exchange = ink_tables.entries[slot].entry;
     InkExchangeEntry after_centre = exchange;
     const int answer = shade_sample(result, state, p, exchange, *store, after_centre);
     // A lens before this one in the chain reads the entry after its trace, as it reads the hit

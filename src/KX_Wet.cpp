@@ -161,7 +161,7 @@ void trace_through_film(Color* result, RenderState* state, Vector3 v, WetFilm& f
     state->hit_ref_b = 0;
     state->reflection_depth -= 1; // the re-trace is no reflection of its own
     const WetFilm outer = film;   // a film re-traced inside this one is undone after it
-    film = WetFilm{1, f, state};
+    film = WetFilm{1, f, state, {}};
     mi_trace_reflection(result, state, &direction);
     film = outer;
     state->point = kept_point;
@@ -273,7 +273,7 @@ SHADER_EXPORT void Wet_init(RenderState*, WetParams* params, int* init_request) 
     table->count = threads;
     table->entries = reinterpret_cast<WetFilm*>(table + 1);
     for (int k = 0; k < threads; ++k)
-        table->entries[k] = WetFilm{0, {0, 0, 0}, nullptr};
+        table->entries[k] = WetFilm{0, {0, 0, 0}, nullptr, {}};
     params->film_slot = table;
 }
 

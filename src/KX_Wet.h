@@ -31,11 +31,14 @@
     X(int, texture_mask)
 
 // One render thread's view of an instance's film: set while that thread re-traces through it.
+// Padded to 128 bytes so that neighbouring threads' entries never share a cache line.
 struct WetFilm {
     int in_film;
     Vector3 film_normal;
     const RenderState* tracer; // the state that re-traces; its children's hits lie under the film
+    char padding[128 - sizeof(int) - sizeof(Vector3) - sizeof(const RenderState*)];
 };
+static_assert(sizeof(WetFilm) == 128);
 
 // The instance's per-thread films, in one block with the table.
 struct WetFilmTable {

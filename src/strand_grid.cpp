@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -19,8 +20,11 @@ constexpr double most_cells_a_side = 1 << 24;
 // Every step of coarsening past the budget doubles the cells' volume.
 const double coarsening_step = std::cbrt(2.0);
 
-constexpr std::size_t bytes_per_cell = sizeof(GridCell) + sizeof(GridCell*) + 1;
-constexpr std::size_t bytes_per_entry = sizeof(const Vector3*) + sizeof(const unsigned char*);
+// A cell of the table, and its place in one thread's scratch.
+constexpr std::size_t bytes_per_cell =
+    sizeof(GridCell) + sizeof(TouchedCell) + sizeof(unsigned) + 1;
+constexpr std::size_t bytes_per_entry =
+    sizeof(const Vector3*) + sizeof(const unsigned char*) + sizeof(int);
 
 // count zero-filled elements from the renderer, or none when the size does not fit its call.
 template <class T> T* allocate_array(std::size_t count, int line) {
@@ -44,26 +48,34 @@ float axis_of(const Vector3& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-void free_cell_table(StrandCells& cells, std::size_t total_cells) {
-    if (cells.cells)
-        for (std::size_t c = 0; c < total_cells; ++c) {
-            release(cells.cells[c].segment_starts, __LINE__);
-            release(cells.cells[c].segment_flags, __LINE__);
-        }
-    release(cells.cells, __LINE__);
+void free_scratch(StrandCells& cells) {
     release(cells.touched_cells, __LINE__);
     release(cells.visited, __LINE__);
+    release(cells.tested, __LINE__);
     cells.touched_count = 0;
+    cells.collection = 0;
 }
 
-bool allocate_cell_table(StrandCells& cells, std::size_t total_cells) {
-    cells.cells = allocate_array<GridCell>(total_cells, __LINE__);
-    cells.touched_cells = allocate_array<GridCell*>(total_cells, __LINE__);
-    cells.visited = allocate_array<unsigned char>(total_cells, __LINE__);
+bool allocate_scratch(StrandCells& cells, const StrandGrid& grid) {
+    cells.touched_cells = allocate_array<TouchedCell>(grid.total_cells, __LINE__);
+    cells.visited = allocate_array<unsigned>(grid.total_cells, __LINE__);
+    cells.tested = allocate_array<unsigned>(std::max<std::size_t>(grid.segment_total, 1), __LINE__);
     cells.touched_count = 0;
-    if (cells.cells && cells.touched_cells && cells.visited) return true;
-    free_cell_table(cells, total_cells);
+    cells.collection = 0;
+    if (cells.touched_cells && cells.visited && cells.tested) return true;
+    free_scratch(cells);
     return false;
+}
+
+void free_cell_table(StrandGrid& grid) {
+    if (grid.cells)
+        for (std::size_t c = 0; c < grid.total_cells; ++c) {
+            release(grid.cells[c].segment_starts, __LINE__);
+            release(grid.cells[c].segment_flags, __LINE__);
+            release(grid.cells[c].segment_numbers, __LINE__);
+        }
+    release(grid.cells, __LINE__);
+    release(grid.filled, __LINE__);
 }
 
 // The grid's box, cell edge and counts. The counts are worked out in double and clamped before
@@ -141,16 +153,18 @@ class GridShape {
 // (pass 2), with the stage's progress lines.
 void sort_segments(StrandCells& scratch, const StrandGrid& grid, int stage, bool count_only) {
     float last_printed = 0;
+    int number = 0;
     for (std::size_t i = 0; i < grid.count; ++i) {
         const Strand& strand = grid.strands[i];
-        for (int k = 0; k < strand.segments; ++k) {
+        for (int k = 0; k < strand.segments; ++k, ++number) {
             const Vector3* start = &strand.points[2 * k];
             collect_segment_cells(scratch, grid, start[0], start[1]);
             for (std::size_t c = 0; c < scratch.touched_count; ++c) {
-                GridCell& cell = *scratch.touched_cells[c];
+                GridCell& cell = grid.cells[scratch.touched_cells[c].index];
                 if (!count_only) {
                     cell.segment_starts[cell.count] = start;
                     cell.segment_flags[cell.count] = &strand.end_flags[2 * k];
+                    cell.segment_numbers[cell.count] = number;
                 }
                 ++cell.count;
             }
@@ -167,42 +181,31 @@ void sort_segments(StrandCells& scratch, const StrandGrid& grid, int stage, bool
     if (count_only) mi_info("Stage %i of 2, progress: %3i%%\n", stage, 100);
 }
 
-std::size_t entries_of(const StrandCells& cells, std::size_t total_cells) {
+std::size_t entries_of(const StrandGrid& grid) {
     std::size_t entries = 0;
-    for (std::size_t c = 0; c < total_cells; ++c)
-        entries += static_cast<std::size_t>(cells.cells[c].count);
+    for (std::size_t c = 0; c < grid.total_cells; ++c)
+        entries += static_cast<std::size_t>(grid.cells[c].count);
     return entries;
 }
 
 bool allocate_entries(GridCell& cell) {
     cell.segment_starts = allocate_array<const Vector3*>(cell.count, __LINE__);
     cell.segment_flags = allocate_array<const unsigned char*>(cell.count, __LINE__);
-    return cell.segment_starts && cell.segment_flags;
+    cell.segment_numbers = allocate_array<int>(cell.count, __LINE__);
+    return cell.segment_starts && cell.segment_flags && cell.segment_numbers;
 }
 
-// Thread 0's counted table becomes one with room for the entries, or false.
-bool make_room_for_entries(StrandCells& scratch, std::size_t total_cells) {
-    for (std::size_t c = 0; c < total_cells; ++c) {
-        GridCell& cell = scratch.cells[c];
+// The counted table becomes one with room for the entries, and a bit for each cell that has
+// some; or false.
+bool make_room_for_entries(StrandGrid& grid) {
+    grid.filled = allocate_array<std::uint64_t>((grid.total_cells + 63) / 64, __LINE__);
+    if (!grid.filled) return false;
+    for (std::size_t c = 0; c < grid.total_cells; ++c) {
+        GridCell& cell = grid.cells[c];
         if (cell.count < 1) continue;
         if (!allocate_entries(cell)) return false;
         cell.count = 0;
-    }
-    return true;
-}
-
-// A deep copy of thread 0's lists: every thread frees its own.
-bool copy_cell_table(StrandCells& to, const StrandCells& from, std::size_t total_cells) {
-    if (!allocate_cell_table(to, total_cells)) return false;
-    for (std::size_t c = 0; c < total_cells; ++c) {
-        const GridCell& source = from.cells[c];
-        GridCell& cell = to.cells[c];
-        cell.count = source.count;
-        if (cell.count < 1) continue;
-        if (!allocate_entries(cell)) return false;
-        const std::size_t count = static_cast<std::size_t>(cell.count);
-        std::memcpy(cell.segment_starts, source.segment_starts, count * sizeof(const Vector3*));
-        std::memcpy(cell.segment_flags, source.segment_flags, count * sizeof(const unsigned char*));
+        grid.filled[c / 64] |= std::uint64_t{1} << (c % 64);
     }
     return true;
 }
@@ -217,10 +220,11 @@ void free_strands(StrandGrid& grid) {
     grid.count = 0;
 }
 
-// No grid after all: no thread keeps a table and the content has no strands.
+// No grid after all: no cell table, no thread keeps scratch and the content has no strands.
 bool give_up_grid(StrandCells* const* threads, int thread_count, StrandGrid& grid) {
     for (int t = 0; t < thread_count; ++t)
-        free_cell_table(*threads[t], grid.total_cells);
+        free_scratch(*threads[t]);
+    free_cell_table(grid);
     free_strands(grid);
     grid.total_cells = 0;
     return false;
@@ -316,9 +320,21 @@ bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands
 bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid& grid,
                        const StrandBox& box, std::size_t budget) {
     for (int t = 0; t < thread_count; ++t)
-        *threads[t] = StrandCells{0, nullptr, nullptr, nullptr};
+        *threads[t] = StrandCells{0, nullptr, nullptr, nullptr, 0};
     grid.total_cells = 0;
+    grid.cells = nullptr;
+    grid.filled = nullptr;
+    grid.segment_total = 0;
     if (grid.count == 0 || thread_count < 1) return true;
+    for (std::size_t i = 0; i < grid.count; ++i)
+        grid.segment_total += static_cast<std::size_t>(grid.strands[i].segments);
+    if (grid.segment_total > static_cast<std::size_t>(INT_MAX)) {
+        mi_error("SplineRenderMat: %zu strand segments are more than a grid can number; the "
+                 "strands are not drawn\n",
+                 grid.segment_total);
+        return give_up_grid(threads, thread_count, grid);
+    }
+    const double tested_bytes = static_cast<double>(grid.segment_total) * sizeof(unsigned);
 
     GridShape shape(grid, box);
     if (!shape.usable()) {
@@ -328,48 +344,48 @@ bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid
     }
     const double wanted_cells = shape.total_cells();
     const std::size_t budget_mb = megabytes(static_cast<double>(budget));
-    if (shape.table_bytes() > budget) {
-        shape.coarsen(std::cbrt(shape.table_bytes() / budget));
-        while (shape.table_bytes() > budget)
-            shape.coarsen(coarsening_step);
-    }
+    if (shape.table_bytes() > budget) shape.coarsen(std::cbrt(shape.table_bytes() / budget));
+    while (shape.table_bytes() + tested_bytes > budget && !shape.coarsest())
+        shape.coarsen(coarsening_step);
 
     StrandCells& scratch = *threads[0];
     for (;;) {
         shape.apply();
-        if (!allocate_cell_table(scratch, grid.total_cells)) {
+        grid.cells = allocate_array<GridCell>(grid.total_cells, __LINE__);
+        if (!grid.cells || !allocate_scratch(scratch, grid)) {
             mi_error("SplineRenderMat: no memory for a strand grid of %zu cells\n",
                      grid.total_cells);
             return give_up_grid(threads, thread_count, grid);
         }
         sort_segments(scratch, grid, 1, true);
-        const double bytes =
-            shape.table_bytes() +
-            static_cast<double>(entries_of(scratch, grid.total_cells)) * bytes_per_entry;
+        const double bytes = shape.table_bytes() + tested_bytes +
+                             static_cast<double>(entries_of(grid)) * bytes_per_entry;
         if (bytes <= budget) break;
-        free_cell_table(scratch, grid.total_cells);
+        free_cell_table(grid);
+        free_scratch(scratch);
         if (shape.coarsest()) {
-            mi_error("SplineRenderMat: the strand grid needs %zu MB a thread even at its "
-                     "coarsest, more than %zu MB; the strands are not drawn\n",
+            mi_error("SplineRenderMat: the strand grid needs %zu MB even at its coarsest, more "
+                     "than %zu MB; the strands are not drawn\n",
                      megabytes(bytes), budget_mb);
             return give_up_grid(threads, thread_count, grid);
         }
         shape.coarsen(std::max(coarsening_step, std::cbrt(bytes / budget)));
     }
     if (shape.total_cells() != wanted_cells)
-        mi_warning("SplineRenderMat: a strand grid of %.0f cells would need more than %zu MB a "
-                   "thread; made coarser: %i x %i x %i cells\n",
+        mi_warning("SplineRenderMat: a strand grid of %.0f cells would need more than %zu MB; "
+                   "made coarser: %i x %i x %i cells\n",
                    wanted_cells, budget_mb, grid.cell_counts[0], grid.cell_counts[1],
                    grid.cell_counts[2]);
 
-    if (!make_room_for_entries(scratch, grid.total_cells)) {
+    if (!make_room_for_entries(grid)) {
         mi_error("SplineRenderMat: no memory for the strand grid's segment lists\n");
         return give_up_grid(threads, thread_count, grid);
     }
     mi_info("\n");
     sort_segments(scratch, grid, 2, false);
+    // The table is shared; every other thread takes only scratch of its own.
     for (int t = thread_count - 1; t >= 1; --t)
-        if (!copy_cell_table(*threads[t], scratch, grid.total_cells)) {
+        if (!allocate_scratch(*threads[t], grid)) {
             mi_error("SplineRenderMat: no memory for the strand grid of thread %i\n", t);
             return give_up_grid(threads, thread_count, grid);
         }
@@ -382,39 +398,49 @@ namespace {
 // Marks the not yet visited cells around (i, j, k) whose centres lie within reach of the
 // segment's line, keyed by their distance along it.
 void mark_cell_block(StrandCells& cells, const StrandGrid& grid, const int (&index)[3], Vector3 a,
-                     Vector3 d, Vector3 u) {
+                     Vector3 d, Vector3 u, bool only_filled) {
     const int* n = grid.cell_counts;
     int low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
         low[axis] = std::max(index[axis] - grid.spread[axis], 0);
         high[axis] = std::min(index[axis] + grid.spread[axis], n[axis] - 1);
     }
-    for (int k = low[2]; k <= high[2]; ++k)
-        for (int j = low[1]; j <= high[1]; ++j)
+    // Kept in locals: the stores below could otherwise be taken to change them.
+    unsigned* const visited = cells.visited;
+    const unsigned collection = cells.collection;
+    const std::uint64_t* const filled = only_filled ? grid.filled : nullptr;
+    TouchedCell* const touched = cells.touched_cells;
+    std::size_t touched_count = cells.touched_count;
+    const float reach2 = grid.reach2;
+    const std::size_t row = static_cast<std::size_t>(n[0]);
+    const std::size_t slice = row * static_cast<std::size_t>(n[1]);
+    for (int k = low[2]; k <= high[2]; ++k) {
+        const float z = grid.grid_min.z + (static_cast<float>(k) + 0.5f) * grid.cell_size[2];
+        for (int j = low[1]; j <= high[1]; ++j) {
+            const float y = grid.grid_min.y + (static_cast<float>(j) + 0.5f) * grid.cell_size[1];
+            const std::size_t row_start =
+                static_cast<std::size_t>(j) * row + static_cast<std::size_t>(k) * slice;
             for (int i = low[0]; i <= high[0]; ++i) {
-                const std::size_t at =
-                    static_cast<std::size_t>(i) +
-                    static_cast<std::size_t>(n[0]) *
-                        (static_cast<std::size_t>(j) + static_cast<std::size_t>(n[1]) * k);
-                if (cells.visited[at]) continue;
+                const std::size_t at = row_start + static_cast<std::size_t>(i);
+                if (filled && !(filled[at / 64] >> (at % 64) & 1)) continue;
+                if (visited[at] == collection) continue;
+                visited[at] = collection;
                 const Vector3 centre = {
-                    grid.grid_min.x + (static_cast<float>(i) + 0.5f) * grid.cell_size[0],
-                    grid.grid_min.y + (static_cast<float>(j) + 0.5f) * grid.cell_size[1],
-                    grid.grid_min.z + (static_cast<float>(k) + 0.5f) * grid.cell_size[2]};
+                    grid.grid_min.x + (static_cast<float>(i) + 0.5f) * grid.cell_size[0], y, z};
                 const Vector3 c = centre - a;
                 const float along = dot(c, u);
-                if (dot(c, c) - along * along > grid.reach2) continue;
-                GridCell* cell = &cells.cells[at];
-                cell->key = dot(c, d);
-                cells.visited[at] = 1;
-                cells.touched_cells[cells.touched_count++] = cell;
+                if (dot(c, c) - along * along > reach2) continue;
+                touched[touched_count++] = {at, dot(c, d)};
             }
+        }
+    }
+    cells.touched_count = touched_count;
 }
 
 // The grid planes across one axis that the segment crosses (widened by one cell on each side);
 // around each crossing, the cells on both sides of the plane.
 void walk_planes(StrandCells& cells, const StrandGrid& grid, int axis, Vector3 a, Vector3 d,
-                 Vector3 u) {
+                 Vector3 u, bool only_filled) {
     const float da = axis_of(d, axis);
     if (std::fabs(da) < 0.0001f) return;
     const int other[2] = {(axis + 1) % 3, (axis + 2) % 3};
@@ -443,33 +469,39 @@ void walk_planes(StrandCells& cells, const StrandGrid& grid, int axis, Vector3 a
         if (!inside) continue;
         if (plane > 0) {
             index[axis] = plane - 1;
-            mark_cell_block(cells, grid, index, a, d, u);
+            mark_cell_block(cells, grid, index, a, d, u, only_filled);
         }
         if (plane < n) {
             index[axis] = plane;
-            mark_cell_block(cells, grid, index, a, d, u);
+            mark_cell_block(cells, grid, index, a, d, u, only_filled);
         }
     }
 }
 
 } // namespace
 
-void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a, Vector3 b) {
-    if (grid.count == 0 || !cells.cells) return;
-    // Only the cells touched last time are marked.
-    for (std::size_t c = 0; c < cells.touched_count; ++c)
-        cells.visited[cells.touched_cells[c] - cells.cells] = 0;
+void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a, Vector3 b,
+                           bool only_filled) {
+    if (grid.count == 0 || !grid.cells || !cells.visited) return;
     cells.touched_count = 0;
+    // A segment's mark is twice the collection's number, plus one when it was hit; the numbers
+    // wrap before that doubling does.
+    if (++cells.collection == 1u << 31) { // no mark may look current after the wrap
+        std::fill(cells.visited, cells.visited + grid.total_cells, 0u);
+        std::fill(cells.tested, cells.tested + std::max<std::size_t>(grid.segment_total, 1), 0u);
+        cells.collection = 1;
+    }
     const Vector3 d = b - a;
     const float length2 = dot(d, d);
     if (!(length2 >= 0.0001f) || !std::isfinite(length2) || !std::isfinite(dot(a, a)))
         return; // shorter than 0.01, or not a segment within the coordinates
     const Vector3 u = d * (1 / std::sqrt(length2));
     for (int axis = 0; axis < 3; ++axis)
-        walk_planes(cells, grid, axis, a, d, u);
+        walk_planes(cells, grid, axis, a, d, u, only_filled);
 }
 
 void free_strand_record_data(StrandCells& cells, StrandGrid& grid) {
-    free_cell_table(cells, grid.total_cells);
+    free_cell_table(grid);
     free_strands(grid);
+    free_scratch(cells);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct Strand {
     int segments;
 };
 
+// The segments whose tubes reach into one cell: pointers to their start slots and start flags
+// (the end slot and end flag follow each), and each segment's number among the grid's segments.
+struct GridCell {
+    const Vector3** segment_starts;
+    const unsigned char** segment_flags;
+    int* segment_numbers;
+    int count;
+};
+
 // One per container instance, shared by all threads and read-only once built.
 struct StrandGrid {
     Strand* strands;
@@ -38,23 +48,26 @@ struct StrandGrid {
     int end_flag; // END_FLAT or END_HALF_SPHERE at the strands' two ends
     int cell_counts[3];
     std::size_t total_cells;
+    GridCell* cells;           // the one cell table, which every thread reads
+    std::uint64_t* filled;     // a bit for each cell that holds segments, cell c at bit c
+    std::size_t segment_total; // segments of all strands
 };
 
-// The segments whose tubes reach into one cell: pointers to their start slots and start flags
-// (the end slot and end flag follow each).
-struct GridCell {
-    const Vector3** segment_starts;
-    const unsigned char** segment_flags;
-    int count;
-    float key; // distance along the segment being collected, for sorting
+// A cell that the segment being collected passes, with its distance along the segment.
+struct TouchedCell {
+    std::size_t index;
+    float key;
 };
 
-// A thread's own cell table and scratch for collecting cells; nothing here is shared.
+// A thread's own scratch for collecting cells and testing their segments; nothing here is shared.
+// Marks are the number of the collection that made them, so that none has to be cleared.
 struct StrandCells {
     std::size_t touched_count;
-    unsigned char* visited;
-    GridCell** touched_cells;
-    GridCell* cells;
+    unsigned* visited;          // one per cell: the last collection that took it
+    TouchedCell* touched_cells; // room for every cell
+    unsigned* tested;           // one per segment: twice the last collection whose ray tested
+                                // it, plus one when the ray hit it
+    unsigned collection;        // the current collection's number
 };
 
 struct StrandBox {
@@ -62,9 +75,9 @@ struct StrandBox {
     Vector3 max;
 };
 
-// Bytes that one thread's cell table, scratch and segment lists may take; a finer grid is made
-// coarser until it fits.
-inline constexpr std::size_t strand_grid_budget_per_thread = std::size_t{256} << 20;
+// Bytes that the cell table with its segment lists and one thread's scratch may take; a finer
+// grid is made coarser until it fits.
+inline constexpr std::size_t strand_grid_budget = std::size_t{256} << 20;
 
 // Per axis, min becomes p where it is larger and max where it is not at least p.
 void extend_box(StrandBox& box, Vector3 p);
@@ -81,16 +94,17 @@ void round_strand_joint(Vector3& a, Vector3& b, Vector3& c, Vector3& d, unsigned
 bool place_strands(StrandGrid& grid, const std::vector<FileStrand>& file_strands,
                    const std::function<Vector3(Vector3)>& to_object, StrandBox& box);
 
-// Sorts the strand segments into cells and gives every thread (threads[0] is the scratch of the
-// build) its own copy of the cell table, each within budget bytes. Prints the two stages'
-// progress through mi_info. False, with no cell table left on any thread, when the grid cannot
-// be made within the budget or memory runs out (each said in a message).
+// Sorts the strand segments into the grid's one cell table and gives every thread
+// (threads[0] is the scratch of the build) its own scratch, within budget bytes. Prints the two
+// stages' progress through mi_info. False, with no cell table and no scratch left, when the grid
+// cannot be made within the budget or memory runs out (each said in a message).
 bool build_strand_grid(StrandCells* const* threads, int thread_count, StrandGrid& grid,
-                       const StrandBox& box, std::size_t budget = strand_grid_budget_per_thread);
+                       const StrandBox& box, std::size_t budget = strand_grid_budget);
 
 // The cells whose segments may meet the segment a-b (object space), unsorted, into
-// cells.touched_cells, each with its key.
-void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a, Vector3 b);
+// cells.touched_cells, each with its key; with only_filled, the cells that hold segments alone.
+void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a, Vector3 b,
+                           bool only_filled = false);
 
-// Frees a thread's cell table and scratch, and the strands if the grid still has them.
+// Frees a thread's scratch, and the cell table and the strands if the grid still has them.
 void free_strand_record_data(StrandCells& cells, StrandGrid& grid);

@@ -81,32 +81,69 @@ int intersect_tube(Vector3 p0, Vector3 p1, Vector3 a, Vector3 b, unsigned char f
     }
 }
 
+namespace {
+
+// A cell with a segment that the ray hits comes before another when it is nearer along the ray
+// (the key) or, as near, when it comes first in the grid.
+bool comes_before(const TouchedCell& x, const TouchedCell& y) {
+    return x.key < y.key || (x.key == y.key && x.index < y.index);
+}
+
+} // namespace
+
+// The nearest hit in the first cell, in the order of distance along the ray, that holds a segment
+// the ray hits (a later cell's hits are not looked at, however near). Found without sorting the
+// cells: every segment of every collected cell is tested once, and marked as hit or missed in this
+// thread's `tested` (a segment listed in several cells gives one answer in all of them); only when
+// one was hit is the first cell with a hit sought, and its hits tested again for the nearest.
 StrandHit nearest_strand_hit(StrandCells& cells, const StrandGrid& grid, Vector3 p0, Vector3 p1,
                              bool near) {
     StrandHit best = {TUBE_MISS, 1.1f, {0, 0, 0}};
-    if (grid.count == 0 || !cells.cells) return best;
-    collect_segment_cells(cells, grid, p0, p1);
-    GridCell** touched = cells.touched_cells;
-    std::sort(touched, touched + cells.touched_count,
-              [](const GridCell* x, const GridCell* y) { return x->key < y->key; });
-    for (std::size_t c = 0; c < cells.touched_count; ++c) {
-        const GridCell& cell = *touched[c];
-        bool found = false;
+    if (grid.count == 0 || !grid.cells || !cells.visited) return best;
+    // Cells without segments would only be passed over.
+    collect_segment_cells(cells, grid, p0, p1, true);
+    const unsigned missed = 2 * cells.collection, hit = missed + 1;
+    const TouchedCell* const touched = cells.touched_cells;
+    const std::size_t count = cells.touched_count;
+    unsigned* const tested = cells.tested;
+    bool any_hit = false;
+    for (std::size_t c = 0; c < count; ++c) {
+        const GridCell& cell = grid.cells[touched[c].index];
         for (int e = 0; e < cell.count; ++e) {
+            unsigned& mark = tested[cell.segment_numbers[e]];
+            if ((mark | 1) == hit) continue; // hit or missed in this collection
             const Vector3* start = cell.segment_starts[e];
             const unsigned char* flags = cell.segment_flags[e];
             float t;
             Vector3 normal;
-            const int kind = intersect_tube(p0, p1, start[0], start[1], flags[0], flags[1],
-                                            grid.radius2, t, normal, near);
-            if (kind != TUBE_MISS && t < best.t) {
-                best = {kind, t, normal};
-                found = true;
-            }
+            const bool met = intersect_tube(p0, p1, start[0], start[1], flags[0], flags[1],
+                                            grid.radius2, t, normal, near) != TUBE_MISS;
+            mark = met ? hit : missed;
+            any_hit = any_hit || met;
         }
-        if (found) break;
     }
-    if (best.kind == TUBE_MISS) return best;
+    if (!any_hit) return best;
+    const TouchedCell* first = nullptr;
+    for (std::size_t c = 0; c < count; ++c) {
+        if (first != nullptr && !comes_before(touched[c], *first)) continue;
+        const GridCell& cell = grid.cells[touched[c].index];
+        for (int e = 0; e < cell.count; ++e)
+            if (tested[cell.segment_numbers[e]] == hit) {
+                first = &touched[c];
+                break;
+            }
+    }
+    const GridCell& cell = grid.cells[first->index];
+    for (int e = 0; e < cell.count; ++e) {
+        if (tested[cell.segment_numbers[e]] != hit) continue;
+        const Vector3* start = cell.segment_starts[e];
+        const unsigned char* flags = cell.segment_flags[e];
+        float t;
+        Vector3 normal;
+        const int kind = intersect_tube(p0, p1, start[0], start[1], flags[0], flags[1],
+                                        grid.radius2, t, normal, near);
+        if (t < best.t) best = {kind, t, normal};
+    }
     best.normal = best.kind == TUBE_SURFACE ? normalized_unless_zero(best.normal) : Vector3{};
     return best;
 }

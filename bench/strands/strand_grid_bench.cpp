@@ -55,8 +55,9 @@ struct BuiltGrid {
     double bytes_a_thread() const {
         double entries = 0;
         for (std::size_t c = 0; c < grid.total_cells; ++c)
-            entries += cells[0].cells[c].count;
-        return static_cast<double>(grid.total_cells) * (sizeof(GridCell) + sizeof(GridCell*) + 1) +
+            entries += grid.cells[c].count;
+        return static_cast<double>(grid.total_cells) *
+                   (sizeof(GridCell) + sizeof(TouchedCell) + 1) +
                entries * 2 * sizeof(void*);
     }
     double strand_bytes() const {

@@ -8,6 +8,8 @@
 #include "KX_SportBalls.h"
 #include "texture_samples.h"
 
+#include "benchmark_rows.h"
+
 namespace {
 
 template <class Params> Params placed() {
@@ -101,4 +103,6 @@ BENCHMARK(foot_ball)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_table::run_benchmarks_as_rows(argc, argv, "texture ");
+}

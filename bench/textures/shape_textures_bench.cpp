@@ -4,6 +4,8 @@
 #include "shape_textures.h"
 #include "texture_samples.h"
 
+#include "benchmark_rows.h"
+
 namespace {
 
 template <class Params> Params with_placement() {
@@ -55,4 +57,6 @@ BENCHMARK(multi_tria)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_table::run_benchmarks_as_rows(argc, argv, "shape texture ");
+}

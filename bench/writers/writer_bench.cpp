@@ -29,13 +29,13 @@ constexpr int rounds = 11;
 
 struct Frame {
     int side;
-    std::vector<uint8_t> pixels, alpha;
-    std::vector<uint16_t> pixels16, alpha16;
+    std::vector<uint8_t> pixels, alpha, rgba;
+    std::vector<uint16_t> pixels16, alpha16, rgba16;
 };
 
 // Something like a render: a sky that changes by row, shaded disks, and a band of grain.
 Frame make_frame(int n) {
-    Frame frame{n, {}, {}, {}, {}};
+    Frame frame{n, {}, {}, {}, {}, {}, {}};
     frame.pixels.resize(size_t(n) * n * 3);
     frame.alpha.resize(size_t(n) * n);
     uint32_t noise = 1;
@@ -69,6 +69,14 @@ Frame make_frame(int n) {
         frame.pixels16.push_back(uint16_t(v * 257));
     for (uint8_t v : frame.alpha)
         frame.alpha16.push_back(uint16_t(v * 257));
+    for (size_t i = 0; i < frame.alpha.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            frame.rgba.push_back(frame.pixels[3 * i + c]);
+            frame.rgba16.push_back(frame.pixels16[3 * i + c]);
+        }
+        frame.rgba.push_back(frame.alpha[i]);
+        frame.rgba16.push_back(frame.alpha16[i]);
+    }
     return frame;
 }
 
@@ -127,12 +135,17 @@ void prepare_tool_inputs(const Frame& f) {
 // How a file stores its rows, for the run-length rows: both sides must make the same kind.
 enum class Storage { any, plain, run_length };
 
+// How the caller hands the frame over: r, g, b pixels with or without a plane of alpha values
+// beside them, or r, g, b, a pixels with the alpha in place.
+enum class Layout { rgb, alpha_plane, rgba };
+
 struct Entry {
     const char* format;  // the row of the table
     const char* variant; // option and alpha
     ImageWriter writer;
     const char* extension;
-    bool wide, alpha;
+    bool wide;
+    Layout layout;
     int option;
     Storage storage;
     bool ceiling_goal; // uncompressed: within 0.9 of a plain write
@@ -141,43 +154,64 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"PIC", "plain", write_pic_image, ".pic", false, false, 0, Storage::any, true, nullptr},
-    {"PIC", "run-length", write_pic_image, ".pic", false, false, 1, Storage::any, false, nullptr},
-    {"PIC", "run-length, alpha", write_pic_image, ".pic", false, true, 1, Storage::any, false,
+    {"PIC", "plain", write_pic_image, ".pic", false, Layout::rgb, 0, Storage::any, true, nullptr},
+    {"PIC", "plain, alpha", write_pic_image, ".pic", false, Layout::alpha_plane, 0, Storage::any,
+     true, nullptr},
+    {"PIC", "plain, RGBA", write_pic_image, ".pic", false, Layout::rgba, 0, Storage::any, true,
      nullptr},
-    {"TGA", "plain", write_tga_image, ".tga", false, false, 0, Storage::plain, true,
+    {"PIC", "run-length", write_pic_image, ".pic", false, Layout::rgb, 1, Storage::any, false,
+     nullptr},
+    {"PIC", "run-length, alpha", write_pic_image, ".pic", false, Layout::alpha_plane, 1,
+     Storage::any, false, nullptr},
+    {"TGA", "plain", write_tga_image, ".tga", false, Layout::rgb, 0, Storage::plain, true,
      "convert {d}in.ppm -compress None {d}out.tga"},
-    {"TGA", "run-length", write_tga_image, ".tga", false, false, 1, Storage::run_length, false,
-     "ppmtotga -rgb {d}in.ppm > {d}out.tga"},
-    {"TGA", "run-length, alpha", write_tga_image, ".tga", false, true, 1, Storage::run_length,
-     false, "convert {d}in.pam -compress RLE {d}out.tga"},
-    {"TIFF", "plain", write_tiff_image, ".tif", false, false, 0, Storage::plain, true,
+    {"TGA", "plain, alpha", write_tga_image, ".tga", false, Layout::alpha_plane, 0, Storage::plain,
+     true, "convert {d}in.pam -compress None {d}out.tga"},
+    {"TGA", "plain, RGBA", write_tga_image, ".tga", false, Layout::rgba, 0, Storage::plain, true,
+     "convert {d}in.pam -compress None {d}out.tga"},
+    {"TGA", "run-length", write_tga_image, ".tga", false, Layout::rgb, 1, Storage::run_length,
+     false, "ppmtotga -rgb {d}in.ppm > {d}out.tga"},
+    {"TGA", "run-length, alpha", write_tga_image, ".tga", false, Layout::alpha_plane, 1,
+     Storage::run_length, false, "convert {d}in.pam -compress RLE {d}out.tga"},
+    {"TIFF", "plain", write_tiff_image, ".tif", false, Layout::rgb, 0, Storage::plain, true,
      "tiffcp -c none -r 4294967295 {d}in.tif {d}out.tif"},
-    {"TIFF", "PackBits", write_tiff_image, ".tif", false, false, 1, Storage::run_length, false,
-     "tiffcp -c packbits -r 4294967295 {d}in.tif {d}out.tif"},
-    {"TIFF", "PackBits, alpha", write_tiff_image, ".tif", false, true, 1, Storage::run_length,
-     false, "tiffcp -c packbits -r 4294967295 {d}in_alpha.tif {d}out.tif"},
-    {"JPEG", "quality 50", write_jpeg_image, ".jpg", false, false, 50, Storage::any, false,
+    {"TIFF", "plain, alpha", write_tiff_image, ".tif", false, Layout::alpha_plane, 0,
+     Storage::plain, true, "tiffcp -c none -r 4294967295 {d}in_alpha.tif {d}out.tif"},
+    {"TIFF", "plain, RGBA", write_tiff_image, ".tif", false, Layout::rgba, 0, Storage::plain, true,
+     "tiffcp -c none -r 4294967295 {d}in_alpha.tif {d}out.tif"},
+    {"TIFF", "PackBits", write_tiff_image, ".tif", false, Layout::rgb, 1, Storage::run_length,
+     false, "tiffcp -c packbits -r 4294967295 {d}in.tif {d}out.tif"},
+    {"TIFF", "PackBits, alpha", write_tiff_image, ".tif", false, Layout::alpha_plane, 1,
+     Storage::run_length, false, "tiffcp -c packbits -r 4294967295 {d}in_alpha.tif {d}out.tif"},
+    {"JPEG", "quality 50", write_jpeg_image, ".jpg", false, Layout::rgb, 50, Storage::any, false,
      "cjpeg -quality 50 -baseline -outfile {d}out.jpg {d}in.ppm"},
-    {"JPEG", "quality 75", write_jpeg_image, ".jpg", false, false, 75, Storage::any, false,
+    {"JPEG", "quality 75", write_jpeg_image, ".jpg", false, Layout::rgb, 75, Storage::any, false,
      "cjpeg -quality 75 -baseline -outfile {d}out.jpg {d}in.ppm"},
-    {"JPEG", "quality 95", write_jpeg_image, ".jpg", false, false, 95, Storage::any, false,
+    {"JPEG", "quality 95", write_jpeg_image, ".jpg", false, Layout::rgb, 95, Storage::any, false,
      "cjpeg -quality 95 -baseline -outfile {d}out.jpg {d}in.ppm"},
-    {"YUV", "4:2:2", write_yuv_image, ".yuv", false, false, 0, Storage::any, false,
+    {"YUV", "4:2:2", write_yuv_image, ".yuv", false, Layout::rgb, 0, Storage::any, false,
      "ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s {s}x{s} -i {d}in.rgb -pix_fmt uyvy422 "
      "-f rawvideo {d}out.yuv"},
-    {"BMP", "24-bit", write_bmp_image, ".bmp", false, false, 0, Storage::any, true,
+    {"BMP", "24-bit", write_bmp_image, ".bmp", false, Layout::rgb, 0, Storage::any, true,
      "ppmtobmp {d}in.ppm > {d}out.bmp"},
-    {"SGI", "verbatim", write_sgi_image, ".sgi", false, false, 0, Storage::plain, true,
+    {"SGI", "verbatim", write_sgi_image, ".sgi", false, Layout::rgb, 0, Storage::plain, true,
      "pnmtosgi -verbatim {d}in.ppm > {d}out.sgi"},
-    {"SGI", "run-length", write_sgi_image, ".sgi", false, false, 1, Storage::run_length, false,
-     "pnmtosgi -rle {d}in.ppm > {d}out.sgi"},
-    {"SGI", "run-length, alpha", write_sgi_image, ".sgi", false, true, 1, Storage::run_length,
-     false, "convert {d}in.pam -compress RLE sgi:{d}out.sgi"},
-    {"SGI 16-bit", "verbatim", write_sgi16_image, ".sgi", true, false, 0, Storage::plain, true,
-     "convert {d}in16.ppm -depth 16 -compress None sgi:{d}out.sgi"},
-    {"SGI 16-bit", "run-length", write_sgi16_image, ".sgi", true, false, 1, Storage::run_length,
-     false, "convert {d}in16.ppm -depth 16 -compress RLE sgi:{d}out.sgi"},
+    {"SGI", "verbatim, alpha", write_sgi_image, ".sgi", false, Layout::alpha_plane, 0,
+     Storage::plain, true, "convert {d}in.pam -compress None sgi:{d}out.sgi"},
+    {"SGI", "verbatim, RGBA", write_sgi_image, ".sgi", false, Layout::rgba, 0, Storage::plain, true,
+     "convert {d}in.pam -compress None sgi:{d}out.sgi"},
+    {"SGI", "run-length", write_sgi_image, ".sgi", false, Layout::rgb, 1, Storage::run_length,
+     false, "pnmtosgi -rle {d}in.ppm > {d}out.sgi"},
+    {"SGI", "run-length, alpha", write_sgi_image, ".sgi", false, Layout::alpha_plane, 1,
+     Storage::run_length, false, "convert {d}in.pam -compress RLE sgi:{d}out.sgi"},
+    {"SGI 16-bit", "verbatim", write_sgi16_image, ".sgi", true, Layout::rgb, 0, Storage::plain,
+     true, "convert {d}in16.ppm -depth 16 -compress None sgi:{d}out.sgi"},
+    {"SGI 16-bit", "verbatim, alpha", write_sgi16_image, ".sgi", true, Layout::alpha_plane, 0,
+     Storage::plain, true, nullptr},
+    {"SGI 16-bit", "verbatim, RGBA", write_sgi16_image, ".sgi", true, Layout::rgba, 0,
+     Storage::plain, true, nullptr},
+    {"SGI 16-bit", "run-length", write_sgi16_image, ".sgi", true, Layout::rgb, 1,
+     Storage::run_length, false, "convert {d}in16.ppm -depth 16 -compress RLE sgi:{d}out.sgi"},
 };
 
 std::string tool_command(const Entry& entry, int n) {
@@ -204,10 +238,16 @@ bool run_command(const std::string& command) {
 }
 
 bool write_ours(const Entry& entry, const Frame& f, const std::string& path) {
+    if (entry.layout == Layout::rgba) {
+        const void* pixels = entry.wide ? (const void*)f.rgba16.data() : f.rgba.data();
+        const void* alpha = entry.wide ? (const void*)(f.rgba16.data() + 3) : f.rgba.data() + 3;
+        return entry.writer(path.c_str(), "bench", 1.0f, pixels, 4, alpha, 4, f.side, f.side,
+                            entry.option, 0, 0) == 1;
+    }
     const void* pixels = entry.wide ? (const void*)f.pixels16.data() : f.pixels.data();
-    const void* alpha = !entry.alpha ? nullptr
-                        : entry.wide ? (const void*)f.alpha16.data()
-                                     : (const void*)f.alpha.data();
+    const void* alpha = entry.layout == Layout::rgb ? nullptr
+                        : entry.wide                ? (const void*)f.alpha16.data()
+                                                    : (const void*)f.alpha.data();
     return entry.writer(path.c_str(), "bench", 1.0f, pixels, 3, alpha, 1, f.side, f.side,
                         entry.option, 0, 0) == 1;
 }

@@ -6,6 +6,7 @@
 
 #include "byte_order.h"
 #include "output_file.h"
+#include "row_blocks.h"
 #include "writer_frame.h"
 
 namespace {
@@ -122,12 +123,37 @@ template <size_t N> class MixedEncoder {
     uint8_t* out_;
 };
 
+// Uncompressed rows with alpha: each colour row and its alpha row gathered into large blocks.
+bool pic_write_raw_rows_with_alpha(OutputFile& file, const PictureSource<uint8_t>& source) {
+    const size_t width = source.width, row_size = width * 4;
+    RowBlocks blocks(file, row_size, uint64_t(row_size) * source.height);
+    for (size_t row = 0; row < source.height; ++row) {
+        uint8_t* colour = blocks.room(row_size);
+        if (colour == nullptr) return false;
+        uint8_t* alpha = colour + width * 3;
+        if (source.alpha_interleaved() && !source.swap) {
+            separate_alpha(source.pixel_row(row), width, colour, alpha);
+        } else {
+            gather_row(source, row, colour, 3, order_rgb, false);
+            const uint8_t* a = source.alpha_row(row);
+            if (source.alpha_step == 1)
+                std::memcpy(alpha, a, width);
+            else
+                for (size_t x = 0; x < width; ++x)
+                    alpha[x] = a[x * source.alpha_step];
+        }
+        blocks.put(row_size);
+    }
+    return blocks.flush();
+}
+
 bool pic_write_rows(OutputFile& file, const PictureSource<uint8_t>& source, bool compress) {
     const size_t width = source.width;
     // Uncompressed colour rows, top first, as the caller's buffer holds them: written from it
     // in one piece, which the stream passes on without copying.
     if (!compress && source.alpha == nullptr && source.rows_packed() && !source.flip)
         return file.write(source.pixels, width * 3 * source.height);
+    if (!compress && source.alpha != nullptr) return pic_write_raw_rows_with_alpha(file, source);
     std::vector<uint8_t> colour(width * 3), alpha(source.alpha ? width : 0);
     std::vector<uint8_t> encoded(width * 4 + 4);
     for (size_t row = 0; row < source.height; ++row) {

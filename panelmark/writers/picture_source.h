@@ -37,6 +37,10 @@ template <class Value> struct PictureSource {
     size_t blue() const { return swap ? 0 : 2; }
     // Whether a row is already r, g, b values with nothing between pixels.
     bool rows_packed() const { return pixel_step == 3 && !swap; }
+    // Whether the pixels are four values each, the alpha value in place after the colour.
+    bool alpha_interleaved() const {
+        return alpha == pixels + 3 && pixel_step == 4 && alpha_step == 4;
+    }
 };
 
 // Copies row `row_from_top` into `out` as `out_step`-value pixels in the channel order `order`
@@ -53,13 +57,29 @@ void gather_row(const PictureSource<Value>& source, size_t row_from_top, Out* ou
     const size_t c0 = offset_of(order[0]), c1 = offset_of(order[1]), c2 = offset_of(order[2]);
     // Packed bytes in to packed bytes out: the row as it is, or its channels reversed at once.
     if constexpr (std::is_same_v<Value, uint8_t> && std::is_same_v<Out, uint8_t>) {
-        if (step == 3 && out_step == 3 && !with_alpha && c1 == 1) {
-            if (c0 == 0 && c2 == 2) {
+        const bool same = c0 == 0 && c1 == 1 && c2 == 2, reversed = c0 == 2 && c1 == 1 && c2 == 0;
+        if (step == 3 && out_step == 3 && !with_alpha) {
+            if (same) {
                 std::memcpy(out, in, 3 * source.width);
                 return;
             }
-            if (c0 == 2 && c2 == 0) {
+            if (reversed) {
                 reverse_pixel_channels(in, out, source.width, ahead);
+                return;
+            }
+        }
+        // With alpha: four values in place, or three beside a run of alpha values.
+        if (out_step == 4 && with_alpha && (same || reversed)) {
+            if (source.alpha_interleaved()) {
+                if (same)
+                    std::memcpy(out, in, 4 * source.width);
+                else
+                    reverse_rgba_channels(in, out, source.width, ahead);
+                return;
+            }
+            if (step == 3 && source.alpha_step == 1) {
+                interleave_alpha(in, source.alpha_row(row_from_top), source.width, out, reversed,
+                                 ahead);
                 return;
             }
         }

@@ -1,5 +1,6 @@
 #include "pixel_rows.h"
 
+#include <cstring>
 #include <tmmintrin.h>
 
 namespace {
@@ -27,6 +28,51 @@ void split_wide_plain(const uint16_t* in, size_t first, size_t pixels, uint8_t* 
     for (size_t i = first; i < pixels; ++i)
         for (int channel = 0; channel < 3; ++channel) {
             const uint16_t value = in[3 * i + channel];
+            outs[channel][2 * i] = static_cast<uint8_t>(value >> 8);
+            outs[channel][2 * i + 1] = static_cast<uint8_t>(value);
+        }
+}
+
+void interleave_plain(const uint8_t* rgb, const uint8_t* alpha, size_t first, size_t pixels,
+                      uint8_t* out, bool reverse) {
+    const size_t r = reverse ? 2 : 0, b = reverse ? 0 : 2;
+    for (size_t i = first; i < pixels; ++i) {
+        out[4 * i] = rgb[3 * i + r];
+        out[4 * i + 1] = rgb[3 * i + 1];
+        out[4 * i + 2] = rgb[3 * i + b];
+        out[4 * i + 3] = alpha[i];
+    }
+}
+
+void reverse_rgba_plain(const uint8_t* in, uint8_t* out, size_t first, size_t pixels) {
+    for (size_t i = first; i < pixels; ++i) {
+        out[4 * i] = in[4 * i + 2];
+        out[4 * i + 1] = in[4 * i + 1];
+        out[4 * i + 2] = in[4 * i];
+        out[4 * i + 3] = in[4 * i + 3];
+    }
+}
+
+void separate_plain(const uint8_t* in, size_t first, size_t pixels, uint8_t* rgb, uint8_t* alpha) {
+    for (size_t i = first; i < pixels; ++i) {
+        rgb[3 * i] = in[4 * i];
+        rgb[3 * i + 1] = in[4 * i + 1];
+        rgb[3 * i + 2] = in[4 * i + 2];
+        alpha[i] = in[4 * i + 3];
+    }
+}
+
+void split_rgba_plain(const uint8_t* in, size_t first, size_t pixels, uint8_t* const (&outs)[4]) {
+    for (size_t i = first; i < pixels; ++i)
+        for (int channel = 0; channel < 4; ++channel)
+            outs[channel][i] = in[4 * i + channel];
+}
+
+void split_wide_rgba_plain(const uint16_t* in, size_t first, size_t pixels,
+                           uint8_t* const (&outs)[4]) {
+    for (size_t i = first; i < pixels; ++i)
+        for (int channel = 0; channel < 4; ++channel) {
+            const uint16_t value = in[4 * i + channel];
             outs[channel][2 * i] = static_cast<uint8_t>(value >> 8);
             outs[channel][2 * i + 1] = static_cast<uint8_t>(value);
         }
@@ -131,6 +177,94 @@ template <class Out>
     split_wide_plain(in, i, pixels, a, b, c);
 }
 
+// Four pixels per step: twelve colour bytes (of the sixteen loaded) and four alpha values.
+[[gnu::target("ssse3")]] void interleave_ssse3(const uint8_t* rgb, const uint8_t* alpha,
+                                               size_t pixels, uint8_t* out, bool reverse,
+                                               const uint8_t* ahead) {
+    const __m128i colour =
+        reverse ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i spread =
+        _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3);
+    size_t i = 0;
+    for (; 3 * i + 16 <= 3 * pixels; i += 4) {
+        __builtin_prefetch(ahead + 3 * i);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i));
+        int32_t a;
+        std::memcpy(&a, alpha + i, sizeof a);
+        const __m128i packed = _mm_or_si128(_mm_shuffle_epi8(v, colour),
+                                            _mm_shuffle_epi8(_mm_cvtsi32_si128(a), spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), packed);
+    }
+    interleave_plain(rgb, alpha, i, pixels, out, reverse);
+}
+
+[[gnu::target("ssse3")]] void reverse_rgba_ssse3(const uint8_t* in, uint8_t* out, size_t pixels,
+                                                 const uint8_t* ahead) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        __builtin_prefetch(ahead + 4 * i);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_shuffle_epi8(v, order));
+    }
+    reverse_rgba_plain(in, out, i, pixels);
+}
+
+// Four pixels per step; the colour store's last four bytes are the next step's first, which that
+// step (or the plain tail) writes again.
+[[gnu::target("ssse3")]] void separate_ssse3(const uint8_t* in, size_t pixels, uint8_t* rgb,
+                                             uint8_t* alpha) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+    size_t i = 0;
+    for (; 3 * i + 16 <= 3 * pixels; i += 4) {
+        const __m128i v =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)), order);
+        const int32_t a = _mm_cvtsi128_si32(_mm_srli_si128(v, 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * i), v);
+        std::memcpy(alpha + i, &a, sizeof a);
+    }
+    separate_plain(in, i, pixels, rgb, alpha);
+}
+
+// Four blocks whose 32-bit lanes hold channel 0, 1, 2, 3 each, to one block per channel.
+[[gnu::target("ssse3")]] inline void transpose_lanes(__m128i (&b)[4]) {
+    const __m128i t0 = _mm_unpacklo_epi32(b[0], b[1]), t1 = _mm_unpackhi_epi32(b[0], b[1]);
+    const __m128i t2 = _mm_unpacklo_epi32(b[2], b[3]), t3 = _mm_unpackhi_epi32(b[2], b[3]);
+    b[0] = _mm_unpacklo_epi64(t0, t2);
+    b[1] = _mm_unpackhi_epi64(t0, t2);
+    b[2] = _mm_unpacklo_epi64(t1, t3);
+    b[3] = _mm_unpackhi_epi64(t1, t3);
+}
+
+// Sixteen pixels (64 bytes) per step: each block's bytes grouped by channel, then the lanes
+// transposed. `Wide`: eight 16-bit pixels per step, each value's bytes exchanged.
+template <bool Wide>
+[[gnu::target("ssse3")]] void split_four_ssse3(const uint8_t* in, size_t pixels,
+                                               uint8_t* const (&outs)[4], const uint8_t* ahead) {
+    const __m128i group = Wide
+                              ? _mm_setr_epi8(1, 0, 9, 8, 3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14)
+                              : _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    constexpr size_t per_step = Wide ? 8 : 16, value_bytes = Wide ? 2 : 1;
+    size_t i = 0;
+    for (; i + per_step <= pixels; i += per_step) {
+        const uint8_t* at = in + 4 * value_bytes * i;
+        __builtin_prefetch(ahead + 4 * value_bytes * i);
+        __m128i blocks[4];
+        for (int k = 0; k < 4; ++k)
+            blocks[k] =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at) + k), group);
+        transpose_lanes(blocks);
+        for (int channel = 0; channel < 4; ++channel)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[channel] + value_bytes * i),
+                             blocks[channel]);
+    }
+    if constexpr (Wide)
+        split_wide_rgba_plain(reinterpret_cast<const uint16_t*>(in), i, pixels, outs);
+    else
+        split_rgba_plain(in, i, pixels, outs);
+}
+
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 
 // Where the steps fetch ahead: the row given, or without one the row itself, which costs nothing.
@@ -169,4 +303,52 @@ void split_wide_pixels_big_endian(const uint16_t* in, size_t pixels, uint8_t* fi
         split_wide_ssse3(in, pixels, first, second, third, ahead_of(ahead, in));
     else
         split_wide_plain(in, 0, pixels, first, second, third);
+}
+
+void interleave_alpha(const uint8_t* rgb, const uint8_t* alpha, size_t pixels, uint8_t* out,
+                      bool reverse, const void* ahead) {
+    if (has_ssse3)
+        interleave_ssse3(rgb, alpha, pixels, out, reverse, ahead_of(ahead, rgb));
+    else
+        interleave_plain(rgb, alpha, 0, pixels, out, reverse);
+}
+
+void reverse_rgba_channels(const uint8_t* in, uint8_t* out, size_t pixels, const void* ahead) {
+    if (has_ssse3)
+        reverse_rgba_ssse3(in, out, pixels, ahead_of(ahead, in));
+    else
+        reverse_rgba_plain(in, out, 0, pixels);
+}
+
+void separate_alpha(const uint8_t* in, size_t pixels, uint8_t* rgb, uint8_t* alpha) {
+    if (has_ssse3)
+        separate_ssse3(in, pixels, rgb, alpha);
+    else
+        separate_plain(in, 0, pixels, rgb, alpha);
+}
+
+void split_rgba_bytes(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second,
+                      uint8_t* third, uint8_t* fourth, const void* ahead) {
+    uint8_t* const outs[4] = {first, second, third, fourth};
+    if (has_ssse3)
+        split_four_ssse3<false>(in, pixels, outs, ahead_of(ahead, in));
+    else
+        split_rgba_plain(in, 0, pixels, outs);
+}
+
+void split_wide_rgba_big_endian(const uint16_t* in, size_t pixels, uint8_t* first, uint8_t* second,
+                                uint8_t* third, uint8_t* fourth, const void* ahead) {
+    uint8_t* const outs[4] = {first, second, third, fourth};
+    if (has_ssse3)
+        split_four_ssse3<true>(reinterpret_cast<const uint8_t*>(in), pixels, outs,
+                               ahead_of(ahead, in));
+    else
+        split_wide_rgba_plain(in, 0, pixels, outs);
+}
+
+void store_big_endian(const uint16_t* in, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<uint8_t>(in[i] >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(in[i]);
+    }
 }

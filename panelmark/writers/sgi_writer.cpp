@@ -1,6 +1,7 @@
 // The two SGI front ends: the picture row by row, bottom first, channel by channel into the SGI
 // image library, with 1-byte or 2-byte values. Verbatim rows are split straight into the blocks
 // the library writes them from; run-length rows go through its 16-bit rows.
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -36,6 +37,16 @@ template <class Value>
 void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* const (&planes)[4]) {
     constexpr size_t bytes = sizeof(Value);
     const Value* in = source.pixel_row(from_top);
+    if (source.alpha_interleaved()) {
+        const Value* ahead = source.pixel_row_above(from_top);
+        uint8_t* const first = source.swap ? planes[2] : planes[0];
+        uint8_t* const third = source.swap ? planes[0] : planes[2];
+        if constexpr (std::is_same_v<Value, uint8_t>)
+            split_rgba_bytes(in, source.width, first, planes[1], third, planes[3], ahead);
+        else
+            split_wide_rgba_big_endian(in, source.width, first, planes[1], third, planes[3], ahead);
+        return;
+    }
     if (source.pixel_step == 3) {
         const Value* ahead = source.pixel_row_above(from_top);
         uint8_t* const r = planes[0];
@@ -56,6 +67,13 @@ void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* con
     }
     if (source.alpha == nullptr) return;
     const Value* a = source.alpha_row(from_top);
+    if (source.alpha_step == 1) {
+        if constexpr (std::is_same_v<Value, uint8_t>)
+            std::memcpy(planes[3], a, source.width);
+        else
+            store_big_endian(a, source.width, planes[3]);
+        return;
+    }
     for (size_t x = 0; x < source.width; ++x)
         store_value(planes[3] + bytes * x, a[x * source.alpha_step]);
 }

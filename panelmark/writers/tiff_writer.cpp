@@ -46,9 +46,11 @@ size_t rows_per_block(size_t row_size) {
     return std::max<size_t>(1, block_size / std::max<size_t>(row_size, 1));
 }
 
-// Whether the strip's bytes are the caller's buffer as it stands: packed r, g, b rows, top first.
+// Whether the strip's bytes are the caller's buffer as it stands: packed r, g, b rows, or r, g,
+// b, a rows, top first.
 bool body_in_place(const PictureSource<uint8_t>& source, int samples) {
-    return samples == 3 && source.rows_packed() && !source.flip;
+    if (source.flip || source.swap) return false;
+    return samples == 3 ? source.pixel_step == 3 : source.alpha_interleaved();
 }
 
 // Uncompressed rows are the strip's bytes: they go to the file in large blocks, each appended to

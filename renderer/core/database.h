@@ -31,7 +31,9 @@ class Database {
         ItemKind kind;
         void* data;
         std::string name;
-        std::atomic<int> pins{0};
+        // Every light sample pins its light instance: the count gets a cache line of its own so
+        // that the threads' writes do not evict the fields every thread reads.
+        alignas(128) std::atomic<int> pins{0};
     };
     const Item* find(Tag tag) const {
         return tag >= 1 && tag <= items_.size() ? &items_[tag - 1] : nullptr;

@@ -25,8 +25,8 @@ struct JointCase {
     const char* name;
     Vector3 d; // segment 1 runs from (1, 0, 0) to d; segment 0 from the origin to (1, 0, 0)
     float radius;
-    unsigned char flags;     // both joint flags afterwards
-    Vector3 b, c;            // the two joint slots afterwards
+    unsigned char flags; // both joint flags afterwards
+    Vector3 b, c;        // the two joint slots afterwards
 };
 
 TEST(StrandJoint, OpensAndLengthensTurnsOfAtMostNinetyDegrees) {
@@ -34,7 +34,11 @@ TEST(StrandJoint, OpensAndLengthensTurnsOfAtMostNinetyDegrees) {
     const JointCase cases[] = {
         // tan 45 degrees: each end moves by the radius.
         {"90 degrees", {1, 1, 0}, 0.1f, END_OPEN, {1.1f, 0, 0}, {1, -0.1f, 0}},
-        {"60 degrees", {1.5f, 0.8660254f, 0}, 0.3f, END_OPEN, {1 + r60, 0, 0},
+        {"60 degrees",
+         {1.5f, 0.8660254f, 0},
+         0.3f,
+         END_OPEN,
+         {1 + r60, 0, 0},
          {1 - 0.5f * r60, -0.8660254f * r60, 0}},
         {"straight", {3, 0, 0}, 0.1f, END_OPEN, {1, 0, 0}, {1, 0, 0}},
         {"120 degrees", {0.5f, 0.8660254f, 0}, 0.1f, END_HALF_SPHERE, {1, 0, 0}, {1, 0, 0}},
@@ -64,8 +68,12 @@ TEST(StrandPlacement, GivesEndTypesSlotsAndTheBoxOfTheEnds) {
     };
     // Object space one unit up from the file's space.
     StrandBox box;
-    ASSERT_TRUE(place_strands(test.grid, file,
-                              [](Vector3 p) { return p + Vector3{0, 1, 0}; }, box));
+    ASSERT_TRUE(place_strands(
+        test.grid, file,
+        [](Vector3 p) {
+            return p + Vector3{0, 1, 0};
+        },
+        box));
     ASSERT_EQ(test.grid.count, 3u);
 
     const Strand& bent = test.grid.strands[0];
@@ -90,7 +98,8 @@ TEST(StrandPlacement, StrandsWithoutSegmentsGiveAnEmptyBox) {
     reset_fake_host();
     StrandTestGrid test(0.1f, END_HALF_SPHERE);
     StrandBox box;
-    ASSERT_TRUE(place_strands(test.grid, {{{{3, 3, 3}}}}, [](Vector3 p) { return p; }, box));
+    ASSERT_TRUE(place_strands(
+        test.grid, {{{{3, 3, 3}}}}, [](Vector3 p) { return p; }, box));
     expect_near(box.min, {0.0001f, 0.0001f, 0.0001f});
     expect_near(box.max, {-0.0001f, -0.0001f, -0.0001f});
 }
@@ -160,17 +169,20 @@ std::vector<FileStrand> parallel_strands(int count) {
 std::vector<std::string> progress_messages() {
     std::vector<std::string> kept;
     for (const std::string& m : fake_host_messages())
-        if (m.rfind("mi_info: ", 0) == 0)
-            kept.push_back(m.substr(9));
+        if (m.rfind("mi_info: ", 0) == 0) kept.push_back(m.substr(9));
     return kept;
 }
 
 TEST(StrandGridBuild, PrintsEachStagesProgress) {
-    const std::vector<std::string> hundred = {
-        "Stage 1 of 2, progress:  30%\n", "Stage 1 of 2, progress:  60%\n",
-        "Stage 1 of 2, progress:  90%\n", "Stage 1 of 2, progress: 100%\n", "\n",
-        "Stage 2 of 2, progress:  30%\n", "Stage 2 of 2, progress:  60%\n",
-        "Stage 2 of 2, progress:  90%\n", "Stage 2 of 2, progress: 100%\n"};
+    const std::vector<std::string> hundred = {"Stage 1 of 2, progress:  30%\n",
+                                              "Stage 1 of 2, progress:  60%\n",
+                                              "Stage 1 of 2, progress:  90%\n",
+                                              "Stage 1 of 2, progress: 100%\n",
+                                              "\n",
+                                              "Stage 2 of 2, progress:  30%\n",
+                                              "Stage 2 of 2, progress:  60%\n",
+                                              "Stage 2 of 2, progress:  90%\n",
+                                              "Stage 2 of 2, progress: 100%\n"};
     const std::vector<std::string> few = {"Stage 1 of 2, progress: 100%\n", "\n",
                                           "Stage 2 of 2, progress: 100%\n"};
     const std::pair<int, const std::vector<std::string>*> cases[] = {{100, &hundred}, {9, &few}};
@@ -183,26 +195,38 @@ TEST(StrandGridBuild, PrintsEachStagesProgress) {
     }
 }
 
-TEST(StrandGridBuild, EveryThreadHasItsOwnCopyOfTheLists) {
+// One cell table for all threads; each thread collects into scratch of its own, so that one
+// thread's ray leaves another's cells as they were.
+TEST(StrandGridBuild, ThreadsShareTheTableAndCollectIntoTheirOwnScratch) {
     reset_fake_host();
     {
         StrandTestGrid test(0.05f, END_HALF_SPHERE);
         test.build(parallel_strands(20), 3);
+        ASSERT_NE(test.grid.cells, nullptr);
         std::size_t entries = 0;
-        for (std::size_t c = 0; c < test.grid.total_cells; ++c) {
-            const GridCell& first = test.threads[0].cells[c];
-            entries += static_cast<std::size_t>(first.count);
-            for (int t = 1; t < 3; ++t) {
-                const GridCell& other = test.threads[t].cells[c];
-                ASSERT_EQ(other.count, first.count);
-                if (first.count == 0)
-                    continue;
-                EXPECT_NE(other.segment_starts, first.segment_starts);
-                for (int e = 0; e < first.count; ++e)
-                    EXPECT_EQ(other.segment_starts[e], first.segment_starts[e]);
-            }
-        }
+        for (std::size_t c = 0; c < test.grid.total_cells; ++c)
+            entries += static_cast<std::size_t>(test.grid.cells[c].count);
         EXPECT_GT(entries, 20u);
+        for (int t = 0; t < 3; ++t)
+            for (int u = t + 1; u < 3; ++u) {
+                EXPECT_NE(test.threads[t].visited, test.threads[u].visited);
+                EXPECT_NE(test.threads[t].touched_cells, test.threads[u].touched_cells);
+                EXPECT_NE(test.threads[t].tested, test.threads[u].tested);
+            }
+        collect_segment_cells(test.threads[0], test.grid, {0, 0.5f, -1}, {0, 0.5f, 1});
+        const std::size_t touched = test.threads[0].touched_count;
+        ASSERT_GT(touched, 0u);
+        const std::vector<TouchedCell> before(test.threads[0].touched_cells,
+                                              test.threads[0].touched_cells + touched);
+        EXPECT_EQ(
+            nearest_strand_hit(test.threads[1], test.grid, {0.3f, 0.5f, -1}, {0.3f, 0.5f, 1}, true)
+                .kind,
+            TUBE_SURFACE);
+        ASSERT_EQ(test.threads[0].touched_count, touched);
+        for (std::size_t c = 0; c < touched; ++c) {
+            EXPECT_EQ(test.threads[0].touched_cells[c].index, before[c].index);
+            EXPECT_EQ(test.threads[0].touched_cells[c].key, before[c].key);
+        }
     }
     // Every block the build took was given back once.
     EXPECT_EQ(fake_host.live_blocks, 0);
@@ -216,7 +240,7 @@ TEST(StrandGridBuild, AGridPastTheBudgetIsMadeCoarser) {
     test.build({{{{0, 0, 0}, {4, 2, 1}}}}, 2, budget);
     ASSERT_GT(test.grid.total_cells, 0u);
     EXPECT_LT(test.grid.total_cells, 58u * 31u * 17u / 4);
-    EXPECT_LE(test.bytes_per_thread(), budget);
+    EXPECT_LE(test.budgeted_bytes(), budget);
     EXPECT_EQ(test.grid.cell_size[0], test.grid.cell_size[2]);
     ASSERT_EQ(test.warnings().size(), 1u);
     EXPECT_NE(test.warnings()[0].find("made coarser"), std::string::npos) << test.warnings()[0];
@@ -235,13 +259,13 @@ TEST(StrandGridBuild, ManySegmentsPastTheBudgetMakeTheGridCoarser) {
     StrandTestGrid fine(0.01f, END_HALF_SPHERE);
     fine.build(strands, 1);
     ASSERT_TRUE(fine.warnings().empty());
-    const std::size_t budget = fine.bytes_per_thread() * 2 / 3;
+    const std::size_t budget = fine.budgeted_bytes() * 2 / 3;
 
     reset_fake_host();
     StrandTestGrid coarse(0.01f, END_HALF_SPHERE);
     coarse.build(strands, 1, budget);
     EXPECT_LT(coarse.grid.total_cells, fine.grid.total_cells);
-    EXPECT_LE(coarse.bytes_per_thread(), budget);
+    EXPECT_LE(coarse.budgeted_bytes(), budget);
     EXPECT_EQ(coarse.warnings().size(), 1u);
 }
 
@@ -251,16 +275,17 @@ TEST(StrandGridBuild, AGridThatCannotFitIsRefusedWithOneMessage) {
     test.build(parallel_strands(20), 2, 1024); // 27 cells alone take about 700 bytes
     EXPECT_EQ(test.grid.count, 0u);
     EXPECT_EQ(test.grid.strands, nullptr);
+    EXPECT_EQ(test.grid.cells, nullptr);
     for (const StrandCells& cells : test.threads)
-        EXPECT_EQ(cells.cells, nullptr);
+        EXPECT_EQ(cells.visited, nullptr);
     const std::vector<std::string> messages = fake_host_messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("mi_error: SplineRenderMat: the strand grid needs"),
               std::string::npos)
         << messages.back();
-    EXPECT_EQ(nearest_strand_hit(test.threads[0], test.grid, {0, 0.5f, -1}, {0, 0.5f, 1}, true)
-                  .kind,
-              TUBE_MISS);
+    EXPECT_EQ(
+        nearest_strand_hit(test.threads[0], test.grid, {0, 0.5f, -1}, {0, 0.5f, 1}, true).kind,
+        TUBE_MISS);
     test.release();
     EXPECT_EQ(fake_host.live_blocks, 0);
 }
@@ -274,18 +299,18 @@ TEST(StrandGridBuild, AFlatHugeBoxKeepsItsCountsWithinIntegers) {
     ASSERT_EQ(test.grid.count, 2u);
     for (int a = 0; a < 3; ++a)
         EXPECT_GE(test.grid.cell_counts[a], 3);
-    EXPECT_LE(test.bytes_per_thread(), budget);
+    EXPECT_LE(test.budgeted_bytes(), budget);
     // The cells across the second strand hold it.
     collect_segment_cells(test.threads[0], test.grid, {5e4f, 1e5f, -1}, {5e4f, 1e5f, 1});
     int entries = 0;
     for (std::size_t c = 0; c < test.threads[0].touched_count; ++c)
-        entries += test.threads[0].touched_cells[c]->count;
+        entries += test.grid.cells[test.threads[0].touched_cells[c].index].count;
     EXPECT_GT(entries, 0);
 }
 
 TEST(StrandGridBuild, StrandsBeyondTheCoordinatesAreRefused) {
     const std::vector<FileStrand> cases[] = {
-        {{{{-3e38f, 0, 0}, {3e38f, 0, 0}}}}, // the box's extent is no float
+        {{{{-3e38f, 0, 0}, {3e38f, 0, 0}}}},                // the box's extent is no float
         {{{{1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 1e30f}}}}, // the thickness vanishes out there
     };
     for (const std::vector<FileStrand>& strands : cases) {
@@ -303,7 +328,9 @@ TEST(StrandGridCells, ARayFindsAStrandThroughTheCellsWheneverItMeetsOne) {
     reset_fake_host();
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-1, 1);
-    auto point = [&] { return Vector3{coordinate(random), coordinate(random), coordinate(random)}; };
+    auto point = [&] {
+        return Vector3{coordinate(random), coordinate(random), coordinate(random)};
+    };
     std::vector<FileStrand> strands;
     for (int i = 0; i < 60; ++i) {
         FileStrand s;

@@ -126,4 +126,87 @@ TEST(PixelRows, TheRowFetchedAheadChangesNothing) {
     }
 }
 
+// The reorderings of pixels with alpha, each against its pixel-by-pixel meaning: out(i, c) is
+// the value the output holds for pixel i in place c, in(i, c) pixel i's channel c (3: alpha) in
+// the input. The inputs are numbered bytes (or 16-bit values); a marked byte past every output
+// shows a write beyond it.
+TEST(PixelRows, AlphaReorderingsAgreeWithTheirMeaning) {
+    for (size_t start : {0, 1, 6})
+        for (size_t pixels = 0; pixels <= 70; ++pixels) {
+            const std::vector<uint8_t> rgb = numbered(start + 3 * pixels);
+            const std::vector<uint8_t> rgba = numbered(start + 4 * pixels + 1);
+            std::vector<uint8_t> alpha(start + pixels);
+            for (size_t i = 0; i < alpha.size(); ++i)
+                alpha[i] = uint8_t(200 - i * 7);
+            const uint8_t* in3 = rgb.data() + start;
+            const uint8_t* in4 = rgba.data() + start;
+            const uint8_t* a = alpha.data() + start;
+            const std::string at = std::to_string(pixels) + " pixels from " + std::to_string(start);
+
+            for (bool reverse : {false, true}) {
+                std::vector<uint8_t> out(4 * pixels + 1, 0xAB);
+                interleave_alpha(in3, a, pixels, out.data(), reverse);
+                for (size_t i = 0; i < pixels; ++i) {
+                    ASSERT_EQ(out[4 * i], in3[3 * i + (reverse ? 2 : 0)]) << at;
+                    ASSERT_EQ(out[4 * i + 1], in3[3 * i + 1]) << at;
+                    ASSERT_EQ(out[4 * i + 2], in3[3 * i + (reverse ? 0 : 2)]) << at;
+                    ASSERT_EQ(out[4 * i + 3], a[i]) << at;
+                }
+                ASSERT_EQ(out.back(), 0xAB) << at << (reverse ? " reversed" : "");
+            }
+
+            std::vector<uint8_t> reversed(4 * pixels + 1, 0xAB);
+            reverse_rgba_channels(in4, reversed.data(), pixels);
+            for (size_t i = 0; i < pixels; ++i)
+                for (size_t c = 0; c < 4; ++c)
+                    ASSERT_EQ(reversed[4 * i + c], in4[4 * i + (c == 3 ? 3 : 2 - c)]) << at;
+            ASSERT_EQ(reversed.back(), 0xAB) << at;
+
+            std::vector<uint8_t> colour(3 * pixels + 1, 0xAB), alone(pixels + 1, 0xAB);
+            separate_alpha(in4, pixels, colour.data(), alone.data());
+            for (size_t i = 0; i < pixels; ++i) {
+                for (size_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(colour[3 * i + c], in4[4 * i + c]) << at;
+                ASSERT_EQ(alone[i], in4[4 * i + 3]) << at;
+            }
+            ASSERT_EQ(colour.back(), 0xAB) << at;
+            ASSERT_EQ(alone.back(), 0xAB) << at;
+
+            std::vector<uint8_t> runs[4];
+            for (auto& run : runs)
+                run.assign(pixels + 1, 0xAB);
+            split_rgba_bytes(in4, pixels, runs[0].data(), runs[1].data(), runs[2].data(),
+                             runs[3].data());
+            for (size_t c = 0; c < 4; ++c) {
+                for (size_t i = 0; i < pixels; ++i)
+                    ASSERT_EQ(runs[c][i], in4[4 * i + c]) << at << " channel " << c;
+                ASSERT_EQ(runs[c][pixels], 0xAB) << at << " channel " << c;
+            }
+
+            std::vector<uint16_t> wide(start + 4 * pixels);
+            for (size_t i = 0; i < wide.size(); ++i)
+                wide[i] = uint16_t(i * 0x1F3D + 0x0102);
+            const uint16_t* in16 = wide.data() + start;
+            std::vector<uint8_t> wide_runs[4];
+            for (auto& run : wide_runs)
+                run.assign(2 * pixels + 1, 0xAB);
+            split_wide_rgba_big_endian(in16, pixels, wide_runs[0].data(), wide_runs[1].data(),
+                                       wide_runs[2].data(), wide_runs[3].data());
+            std::vector<uint8_t> alpha_run(2 * pixels + 1, 0xAB);
+            store_big_endian(in16, pixels, alpha_run.data());
+            for (size_t i = 0; i < pixels; ++i) {
+                for (size_t c = 0; c < 4; ++c) {
+                    const uint16_t value = in16[4 * i + c];
+                    ASSERT_EQ(wide_runs[c][2 * i], value >> 8) << at << " channel " << c;
+                    ASSERT_EQ(wide_runs[c][2 * i + 1], value & 0xFF) << at << " channel " << c;
+                }
+                ASSERT_EQ(alpha_run[2 * i], in16[i] >> 8) << at;
+                ASSERT_EQ(alpha_run[2 * i + 1], in16[i] & 0xFF) << at;
+            }
+            for (const auto& run : wide_runs)
+                ASSERT_EQ(run.back(), 0xAB) << at;
+            ASSERT_EQ(alpha_run.back(), 0xAB) << at;
+        }
+}
+
 } // namespace

@@ -27,6 +27,7 @@ struct LosslessCase {
     int compress;
     bool flip, swap;
     std::string file;
+    bool interleaved = false; // the alpha in place after each pixel's colour, four values a pixel
 };
 
 const Format pic_rle{"PIC", write_pic_image, ".pic", false, true, true};
@@ -47,11 +48,34 @@ const Format lossless_formats[][2] = {
 
 std::string describe(const LosslessCase& c) {
     return std::string(c.format.name) + (c.compress ? " compressed" : " plain") +
-           (c.alpha ? " alpha" : "") + (c.flip ? " flip" : "") + (c.swap ? " swap" : "");
+           (c.alpha ? (c.interleaved ? " alpha in place" : " alpha") : "") +
+           (c.flip ? " flip" : "") + (c.swap ? " swap" : "");
+}
+
+// Pixels of `step` values followed by their alpha value, from pixels of `step - 1` values and a
+// run of alpha values.
+template <class Value>
+std::vector<Value> with_alpha_in_place(const std::vector<Value>& pixels,
+                                       const std::vector<Value>& alpha) {
+    std::vector<Value> joined;
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        joined.insert(joined.end(), pixels.begin() + 3 * i, pixels.begin() + 3 * i + 3);
+        joined.push_back(alpha[i]);
+    }
+    return joined;
 }
 
 int write_case(const LosslessCase& c, const Picture& picture) {
     const PixelBuffers buffers = writer_buffers(picture, c.flip, c.swap);
+    if (c.interleaved) {
+        const std::vector<uint8_t> rgba8 = with_alpha_in_place(buffers.pixels8, buffers.alpha8);
+        const std::vector<uint16_t> rgba16 = with_alpha_in_place(buffers.pixels16, buffers.alpha16);
+        const void* pixels = c.format.wide ? (const void*)rgba16.data() : (const void*)rgba8.data();
+        const void* alpha =
+            c.format.wide ? (const void*)(rgba16.data() + 3) : (const void*)(rgba8.data() + 3);
+        return c.format.writer(c.file.c_str(), "readback", 1.0f, pixels, 4, alpha, 4, picture.width,
+                               picture.height, c.compress, c.flip, c.swap);
+    }
     const void* pixels =
         c.format.wide ? (const void*)buffers.pixels16.data() : (const void*)buffers.pixels8.data();
     const void* alpha = !c.alpha        ? nullptr
@@ -84,12 +108,13 @@ TEST(WriterReadback, LosslessFormatsDecodeToTheSamePixels) {
     std::vector<LosslessCase> cases;
     for (const auto& variants : lossless_formats)
         for (int compress : {0, 1})
-            for (bool alpha : {false, true})
+            for (int layout : {0, 1, 2}) // no alpha, alpha beside, alpha in place
                 for (bool flip : {false, true})
                     for (bool swap : {false, true}) {
                         const Format& format = variants[compress];
+                        const bool alpha = layout > 0;
                         if (alpha && !format.has_alpha) continue;
-                        LosslessCase c{format, alpha, compress, flip, swap, ""};
+                        LosslessCase c{format, alpha, compress, flip, swap, "", layout == 2};
                         c.file =
                             folder.file("case" + std::to_string(cases.size()) + format.extension);
                         cases.push_back(c);
@@ -130,17 +155,28 @@ TEST(WriterReadback, FramesBeyondOneWriteBlockDecodeToTheSamePixels) {
         {lossless_formats[4][1], true, 1, false, false, folder.file("runs.sgi")},
         {lossless_formats[5][0], false, 0, true, false, folder.file("planes16.sgi")},
         {lossless_formats[5][1], true, 1, false, false, folder.file("runs16.sgi")},
+        {lossless_formats[0][0], true, 0, false, false, folder.file("in_place.pic"), true},
+        {lossless_formats[1][0], true, 0, false, true, folder.file("in_place.tga"), true},
+        {lossless_formats[2][0], true, 0, false, false, folder.file("rgba_in_place.tif"), true},
+        {lossless_formats[4][0], true, 0, true, false, folder.file("in_place.sgi"), true},
+        {lossless_formats[5][0], true, 0, false, true, folder.file("in_place16.sgi"), true},
     };
     std::vector<std::string> files;
     for (const LosslessCase& c : cases) {
         ASSERT_EQ(write_case(c, c.format.wide ? wide_picture : bytes_picture), 1) << describe(c);
-        files.push_back(c.file);
+        if (c.format.oiio_reads) files.push_back(c.file);
     }
     const std::vector<Picture> decoded = oiio_pictures(files, "--iconfig oiio:UnassociatedAlpha 1");
-    ASSERT_EQ(decoded.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        expect_same_pixels(decoded[i], cases[i].format.wide ? wide_picture : bytes_picture,
-                           cases[i].alpha, describe(cases[i]));
+    ASSERT_EQ(decoded.size(), files.size());
+    size_t next = 0;
+    for (const LosslessCase& c : cases) {
+        const Picture& expected = c.format.wide ? wide_picture : bytes_picture;
+        if (c.format.oiio_reads)
+            expect_same_pixels(decoded[next++], expected, c.alpha, describe(c));
+        else
+            expect_same_pixels(read_pic(read_file(c.file)), expected, c.alpha,
+                               describe(c) + " (layout reader)");
+    }
 }
 
 // The layout reader of the tests agrees with OpenImageIO on a run-length picture, so its reading
