@@ -22,14 +22,17 @@ void composite_step(const FurHit& hit, const Color& lit, float* left, Color* acc
     add_scaled_rgb(accumulated, lit, weight);
 }
 
+// An entry of no hair, kind FUR_HIT_EMPTY and alpha 0, at the far distance.
+FurHit empty_hit() {
+    FurHit hit{};
+    hit.distance = fur_empty_hit_distance;
+    hit.segment = -1;
+    return hit;
+}
+
 } // namespace
 
 void clear_fur_hits(FurHitList* list) {
-    for (FurHit& hit : list->entries) {
-        hit = FurHit{}; // no hair, kind FUR_HIT_EMPTY, alpha 0
-        hit.distance = fur_empty_hit_distance;
-        hit.segment = -1;
-    }
     list->count = 0;
 }
 
@@ -45,6 +48,8 @@ FurHit* make_room_for_hit(FurHitList* list, float distance) {
     while (slot < list->count && !(list->entries[slot].distance > distance))
         ++slot;
     if (slot == fur_hit_capacity) return nullptr;
+    // Entries beyond the count are never read, so the list clears each one as it first takes it.
+    if (slot == list->count) list->entries[slot] = empty_hit();
     const int moved_end = std::min(list->count, fur_hit_capacity - 1);
     for (int k = moved_end; k > slot; --k)
         list->entries[k] = list->entries[k - 1];

@@ -35,7 +35,8 @@ struct FurHitList {
     int count;
 };
 
-// Every entry empty, at the far distance.
+// No entries. The entries beyond the count are not read; each is emptied (at the far distance)
+// when the list first takes it, so a call clears only what it uses.
 void clear_fur_hits(FurHitList* list);
 
 // Whether the list already holds a hit of this hair segment.

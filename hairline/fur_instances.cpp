@@ -78,16 +78,19 @@ FurInstance* new_fur_instance(Tag key) {
     FurInstance* instance = fur_allocate<FurInstance>(1);
     const int threads = get_no_threads();
     FurThreadRecord* records = threads > 0 ? fur_allocate<FurThreadRecord>(threads) : nullptr;
-    if (!instance || !records) {
+    FurSearchLists* lists = threads > 0 ? fur_allocate<FurSearchLists>(threads) : nullptr;
+    if (!instance || !records || !lists) {
         mi_warning("furVol: no memory for a fur instance of %d render threads\n", threads);
         fur_release(instance);
         fur_release(records);
+        fur_release(lists);
         return nullptr;
     }
     instance->needs_build = 1;
     instance->key = key;
     instance->id = id;
     instance->thread_records = records;
+    instance->search_lists = lists;
     instance->thread_count = threads;
     for (int t = 0; t < threads; ++t)
         records[t].mode = FUR_NORMAL;
@@ -139,6 +142,7 @@ void release_fur_instance(FurInstance* instance) {
     *link = instance->next;
     release_fur_contents(instance);
     fur_release(instance->thread_records);
+    fur_release(instance->search_lists);
     fur_release(instance);
 }
 
@@ -150,4 +154,9 @@ void release_fur_instances() {
 FurThreadRecord* fur_thread_record(FurInstance* instance, const RenderState* state) {
     const int index = thread_index(state);
     return index < instance->thread_count ? &instance->thread_records[index] : nullptr;
+}
+
+FurSearchLists* fur_search_lists(FurInstance* instance, const RenderState* state) {
+    const int index = thread_index(state);
+    return index < instance->thread_count ? &instance->search_lists[index] : nullptr;
 }

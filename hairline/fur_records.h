@@ -96,6 +96,19 @@ struct FurThreadRecord {
     Color texture_slots[fur_slot_count];                            // in FurSlot order
 };
 
+// A cell of a ray's walk and its key: the squared distance of its centre from the ray's origin.
+struct FurCellOrder {
+    int index;
+    float key;
+};
+
+// One render thread's lists for the hit search, made with the instance so that no render call
+// allocates: the cells a ray's walk crosses, and those cells in the order they are searched.
+struct FurSearchLists {
+    int cells[fur_cell_capacity];
+    FurCellOrder order[fur_cell_capacity];
+};
+
 struct FurInstance {
     int hair_count; // hairs read from the file
     FurHair* hairs;
@@ -114,9 +127,10 @@ struct FurInstance {
     RendererLock build_lock, cache_lock;
     FurInstance* next; // the next older instance
     // Sizes of the arrays as they were made, which the build and rendering go by.
-    int thread_count;   // records in thread_records
-    int cells_per_axis; // the grid resolution the cells were made for
-    int shadow_count;   // entries of each hair's shadow caches
+    int thread_count;             // records in thread_records, lists in search_lists
+    FurSearchLists* search_lists; // one per render thread, by the record's index
+    int cells_per_axis;           // the grid resolution the cells were made for
+    int shadow_count;             // entries of each hair's shadow caches
     FurVolParams params; // the instance init's copy, which the build works on (no names in it)
     int building;        // how far the build has come while needs_build is still set
     int full_cell_reported, cell_memory_reported; // each grid trouble is reported once
@@ -147,3 +161,5 @@ void read_fur_file(RenderState* state, FurInstance* instance, const FurVolParams
 
 // This thread's record of an instance, or none when its index lies beyond the records made.
 FurThreadRecord* fur_thread_record(FurInstance* instance, const RenderState* state);
+// This thread's hit-search lists of an instance, or none as for its record.
+FurSearchLists* fur_search_lists(FurInstance* instance, const RenderState* state);

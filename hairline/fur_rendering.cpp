@@ -17,23 +17,6 @@ namespace {
 constexpr float thin_limit = 1e-8f;      // radii, lengths and heights below this draw nothing
 constexpr float widest_narrowing = 0.99f; // a segment narrows toward its tip by at least 1 %
 
-struct CellOrder {
-    int index;
-    float key; // squared distance of the cell's centre from the ray's origin
-};
-
-// A renderer block for the call's scratch lists, released on every path.
-template <class T> struct ScratchList {
-    T* items;
-    explicit ScratchList(int count)
-        : items(static_cast<T*>(mi_mem_allocate(static_cast<int>(sizeof(T)) * count))) {}
-    ~ScratchList() {
-        if (items) mi_mem_release(items);
-    }
-    ScratchList(const ScratchList&) = delete;
-    ScratchList& operator=(const ScratchList&) = delete;
-};
-
 // Whether cell `index` holds the hit point. The box holds the hairs' surfaces (it is widened by
 // the largest radius); a hit that rounding puts just beyond one of its faces is held by the cell
 // on that face.
@@ -142,23 +125,25 @@ void search_hairs(FurCall& call, bool accumulating) {
     FurInstance& instance = *call.instance;
     const FurVolParams& p = call.copy;
     const Vector3 direction = normalized_unless_zero(call.state->direction);
-    ScratchList<int> cells(fur_cell_capacity);
-    if (!cells.items) return;
-    const int cell_count =
-        fur_grid_walk(&instance, nullptr, 0, call.origin, call.end, 0, cells.items);
+    // This thread's lists: nothing below calls the renderer while they are in use, so a furVol
+    // that the lighting after the search starts on this thread finds them free.
+    FurSearchLists* lists = fur_search_lists(&instance, call.state);
+    if (!lists) return;
+    int* cells = lists->cells;
+    FurCellOrder* order = lists->order;
+    const int cell_count = fur_grid_walk(&instance, nullptr, 0, call.origin, call.end, 0, cells);
     call.record->opacity = 0;
     if (cell_count <= 0) return;
-    ScratchList<CellOrder> order(cell_count);
-    if (!order.items) return;
     for (int c = 0; c < cell_count; ++c) {
-        const FurCell& cell = instance.cells[cells.items[c]];
+        const FurCell& cell = instance.cells[cells[c]];
         const Vector3 centre = {cell.center[0], cell.center[1], cell.center[2]};
         const Vector3 d = centre - call.origin;
-        order.items[c] = {cells.items[c], dot(d, d)};
+        order[c] = {cells[c], dot(d, d)};
     }
     if (!accumulating) {
-        std::stable_sort(order.items, order.items + cell_count,
-                         [](const CellOrder& a, const CellOrder& b) { return a.key < b.key; });
+        std::stable_sort(
+            order, order + cell_count,
+            [](const FurCellOrder& a, const FurCellOrder& b) { return a.key < b.key; });
     }
 
     FurHitList hits;
@@ -167,7 +152,7 @@ void search_hairs(FurCall& call, bool accumulating) {
     float coverage = 0;
     const int mode = accumulating ? FUR_SHADOW_ACCUMULATION : FUR_NORMAL;
     for (int c = 0; c < cell_count; ++c) {
-        const int index = order.items[c].index;
+        const int index = order[c].index;
         const FurCell& cell = instance.cells[index];
         for (int e = 0; e < cell.entry_count; ++e) {
             const int h = cell.hair_indices[e], j = cell.segment_indices[e];

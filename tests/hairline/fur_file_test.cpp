@@ -186,7 +186,7 @@ TEST_F(FurFile, MemoryRunningOutKeepsNothingHalfMade) {
     write_fur("x\nhairs 3\n1 0 0 0 0 0 1\n1 0 0 0 0 0 1\n1 0 0 0 0 0 1\n");
     static Tag lights[1] = {4};
     block.lights = {0, 1, lights};
-    for (int failing = 2; failing < 14; ++failing) {
+    for (int failing = 2; failing < 15; ++failing) {
         SCOPED_TRACE(failing);
         reset_fake_host();
         fake_host.allocation_to_fail = failing;

@@ -116,6 +116,32 @@ TEST(FurHitList, AJointKeepsTheDistanceOfTheEntryAfterIt) {
     EXPECT_EQ(list.count, 4);
 }
 
+// A list that held hits, cleared: each entry it then takes at the end is empty at the far
+// distance, whatever it held before (a joint written there keeps that distance).
+TEST(FurHitList, AClearedListTakesEachEntryEmpty) {
+    FurHitList list = list_of({{1, 0.1f, red}, {2, 0.2f, green}, {3, 0.3f, red}});
+    FurHair* hair = reinterpret_cast<FurHair*>(&list); // any address stands for a hair
+    for (FurHit& entry : list.entries) {
+        entry.hair = hair;
+        entry.segment = 4;
+    }
+    clear_fur_hits(&list);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_FLOAT_EQ(fur_coverage(list), 0);
+    EXPECT_FALSE(fur_hits_hold(list, hair, 4));
+    for (int k = 0; k < 3; ++k) {
+        FurHit* taken = make_room_for_hit(&list, 5.0f + k);
+        ASSERT_EQ(taken, &list.entries[k]);
+        EXPECT_EQ(taken->hair, nullptr) << k;
+        EXPECT_EQ(taken->segment, -1) << k;
+        EXPECT_EQ(taken->kind, FUR_HIT_EMPTY) << k;
+        EXPECT_FLOAT_EQ(taken->alpha, 0) << k;
+        EXPECT_FLOAT_EQ(taken->distance, fur_empty_hit_distance) << k;
+        taken->distance = 5.0f + k;
+    }
+    EXPECT_EQ(list.count, 3);
+}
+
 TEST(FurHitList, FindsAHairSegmentAmongTheCounted) {
     FurHitList list = list_of({{1, 0.1f, red}});
     FurHair* hair = reinterpret_cast<FurHair*>(&list); // any address stands for a hair

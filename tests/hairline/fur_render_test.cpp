@@ -161,4 +161,24 @@ TEST_F(FurRender, OpaqueFurHidesWhatLiesBehind) {
     EXPECT_FLOAT_EQ(result.b, 0);
 }
 
+// After the build a call takes no memory from the renderer, for a transparent ray as for a light
+// ray through the fur: each render thread's lists were made with the instance.
+TEST_F(FurRender, CallsAfterTheBuildTakeNoMemory) {
+    block.shadow_density = 0.5f;
+    render(RAY_TRANSPARENT, 0.7f); // builds
+    const int allocations = fake_host.allocations;
+    FurThreadRecord& record = find_fur_instance(0, 7)->thread_records[0];
+    for (float x : {0.7f, 0.85f, 0.7f}) {
+        // alpha 1 - x: opacity 2 alpha of red over (1 - 2 alpha) of the blue behind.
+        const Color result = render(RAY_TRANSPARENT, x);
+        EXPECT_NEAR(result.r, 2 * (1 - x), 1e-5f) << x;
+        EXPECT_NEAR(result.b, 1 - 2 * (1 - x), 1e-5f) << x;
+        record.mode = FUR_SHADOW_ACCUMULATION;
+        render(RAY_LIGHT, x);
+        record.mode = FUR_NORMAL;
+        EXPECT_NEAR(record.opacity, 0.5f * (1 - x), 1e-5f) << x; // shadow_density x alpha
+    }
+    EXPECT_EQ(fake_host.allocations, allocations);
+}
+
 } // namespace
