@@ -52,13 +52,15 @@ struct BuiltGrid {
         for (int t = threads - 1; t >= 0; --t)
             free_strand_record_data(cells[static_cast<std::size_t>(t)], grid);
     }
-    double bytes_a_thread() const {
+    // What the budget covers: the one cell table with its lists, and one thread's scratch.
+    double table_bytes() const {
         double entries = 0;
         for (std::size_t c = 0; c < grid.total_cells; ++c)
             entries += grid.cells[c].count;
         return static_cast<double>(grid.total_cells) *
-                   (sizeof(GridCell) + sizeof(TouchedCell) + 1) +
-               entries * 2 * sizeof(void*);
+                   (sizeof(GridCell) + sizeof(TouchedCell) + sizeof(unsigned) + 1) +
+               entries * (2 * sizeof(void*) + sizeof(int)) +
+               static_cast<double>(grid.segment_total) * sizeof(unsigned);
     }
     double strand_bytes() const {
         double bytes = static_cast<double>(grid.count) * sizeof(Strand);
@@ -139,10 +141,9 @@ int main() {
         reset_fake_host();
         BuiltGrid built(strands);
         bench_table::print_row("strand grid build, " + of, bench_table::time_text(build),
-                               std::to_string(threads) + " thread tables", -1, -1, "-");
-        bench_table::print_row(
-            "strand grid memory, " + of, megabytes(built.bytes_a_thread()) + "/thread",
-            "strands: " + megabytes(built.strand_bytes()), -1, -1, "<= 256 MB/thread");
+                               std::to_string(threads) + " threads", -1, -1, "-");
+        bench_table::print_row("strand grid memory, " + of, megabytes(built.table_bytes()),
+                               "strands: " + megabytes(built.strand_bytes()), -1, -1, "<= 256 MB");
 
         // The same rays both ways; every segment is tested for a few of them only.
         const std::vector<Ray> rays = rays_through_the_tuft(count >= 100000 ? 200 : 2000);

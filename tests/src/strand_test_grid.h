@@ -36,7 +36,7 @@ struct StrandTestGrid {
         std::size_t entries = 0;
         for (std::size_t c = 0; c < grid.total_cells; ++c)
             entries += static_cast<std::size_t>(grid.cells[c].count);
-        return grid.total_cells * (sizeof(GridCell) + sizeof(TouchedCell) + 1) +
+        return grid.total_cells * (sizeof(GridCell) + sizeof(TouchedCell) + sizeof(unsigned) + 1) +
                entries * (2 * sizeof(void*) + sizeof(int)) + grid.segment_total * sizeof(unsigned);
     }
 
