@@ -23,11 +23,14 @@ template <class Pixel> class PixelBuffer {
     // buffer nothing has written stays as it is: the first touch of the pages falls to the render
     // threads, not to the one thread setting up the frame.
     void resize(int width, int height, Pixel fill) {
-        if (reshape(width, height, fill)) fill_part(0, 1, fill);
+        if (reshape(width, height, fill, false)) fill_part(0, 1, fill);
     }
     // The same in two steps: true when the pixels are still to be filled, which the caller does
-    // by calling fill_part for every part of one count before any other use.
-    bool reshape(int width, int height, Pixel fill) {
+    // by calling fill_part for every part of one count before any other use. With `touch_pages`
+    // a zero buffer whose pages nothing has touched is filled too, so that threads filling a part
+    // each touch pages of their own: the tiles' first writes would fault on the same pages at
+    // once (a row of tiles shares every page it lies on).
+    bool reshape(int width, int height, Pixel fill, bool touch_pages) {
         const Pixel zero{};
         const bool zero_fill = std::memcmp(&fill, &zero, sizeof(Pixel)) == 0;
         const size_t count = static_cast<size_t>(width) * height;
@@ -37,9 +40,12 @@ template <class Pixel> class PixelBuffer {
             width_ = width;
             height_ = height;
             all_zero_ = true;
+            untouched_ = true;
         }
-        if (zero_fill && all_zero_.load(std::memory_order_relaxed)) return false;
+        if (zero_fill && all_zero_.load(std::memory_order_relaxed) && !(touch_pages && untouched_))
+            return false;
         all_zero_ = zero_fill;
+        untouched_ = false;
         return true;
     }
     void fill_part(int part, int parts, Pixel fill) {
@@ -74,6 +80,7 @@ template <class Pixel> class PixelBuffer {
     int width_ = 0, height_ = 0;
     std::unique_ptr<Pixel[], Release> pixels_;
     std::atomic<bool> all_zero_{true}; // render threads put pixels at once
+    bool untouched_ = true;            // the pages as calloc left them
 };
 
 // The kinds of buffer a FrameBuffer handle of the interface names.
@@ -88,17 +95,20 @@ struct FrameBuffers {
     BufferKind handles[4] = {BufferKind::color, BufferKind::depth, BufferKind::label,
                              BufferKind::normal};
 
-    // Every buffer zero; those kept from the last frame are cleared on `threads` when given.
+    // Every buffer zero; those kept from the last frame are cleared on `threads` when given, and
+    // those never touched are first touched there.
     void resize(int width, int height, RenderThreads* threads = nullptr) {
-        const bool c = color.reshape(width, height, Color{}),
-                   d = depth.reshape(width, height, 0.0f), l = label.reshape(width, height, 0u),
-                   n = normal.reshape(width, height, Vector3{});
+        const bool touch = threads != nullptr;
+        const bool c = color.reshape(width, height, Color{}, touch),
+                   d = depth.reshape(width, height, 0.0f, touch),
+                   l = label.reshape(width, height, 0u, touch),
+                   n = normal.reshape(width, height, Vector3{}, touch);
         if (!c && !d && !l && !n) return;
         auto clear = [&](int part, int parts) {
-            if (c) color.fill_part(part, parts, Color{});
-            if (d) depth.fill_part(part, parts, 0.0f);
-            if (l) label.fill_part(part, parts, 0u);
-            if (n) normal.fill_part(part, parts, Vector3{});
+            fill(color, c, part, parts, Color{});
+            fill(depth, d, part, parts, 0.0f);
+            fill(label, l, part, parts, 0u);
+            fill(normal, n, part, parts, Vector3{});
         };
         if (threads)
             threads->run([&](int part) { clear(part, threads->count()); });
@@ -114,6 +124,16 @@ struct FrameBuffers {
                 return true;
             }
         return false;
+    }
+
+  private:
+    // Part `part` of a buffer cut into up to `parts`, each of at least the 2 MiB one page table
+    // maps: threads faulting pages under one table's lock at once wait on each other.
+    template <class Pixel>
+    static void fill(PixelBuffer<Pixel>& buffer, bool wanted, int part, int parts, Pixel value) {
+        const size_t bytes = sizeof(Pixel) * buffer.width() * static_cast<size_t>(buffer.height());
+        const int cut = static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, parts));
+        if (wanted && part < cut) buffer.fill_part(part, cut, value);
     }
 };
 
