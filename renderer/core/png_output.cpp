@@ -135,10 +135,12 @@ std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, RenderThr
         strips[i].end = static_cast<int>(static_cast<long long>(height) * (i + 1) / count);
     }
     std::atomic<int> next{0};
+    // A thread's deflate state (a quarter of a megabyte) is made once it has taken a strip.
     auto work = [&] {
-        if (next.load(std::memory_order_relaxed) >= count) return;
+        int i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= count) return;
         StripCompressor compressor(colors);
-        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+        for (; i < count; i = next.fetch_add(1, std::memory_order_relaxed))
             compressor.compress(strips[i], i + 1 == count);
     };
     if (started) {
