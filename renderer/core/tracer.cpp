@@ -1,5 +1,7 @@
 #include "tracer.h"
 
+#include "tiles.h"
+
 #include <algorithm>
 #include <array>
 #include <embree3/rtcore.h>
@@ -113,14 +115,30 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
     hit.distance = static_cast<float>(dot(e2, q) / determinant);
 }
 
+// The displaced sphere's 65,000 triangles take 25 ms on one thread, 14 ms on two and 8 ms on
+// four, for 3 ms and 18 ms more CPU time.
+constexpr size_t triangles_per_build_thread = 32768;
+
 } // namespace
 
-Tracer::Tracer(const std::vector<Mesh>& meshes) : device_(std::make_unique<Device>()) {
-    build(*device_, meshes); // a failed build is released with the device record
+Tracer::Tracer(const std::vector<Mesh>& meshes, RenderThreads* helpers)
+    : device_(std::make_unique<Device>()) {
+    build(*device_, meshes, helpers); // a failed build is released with the device record
 }
 
-void Tracer::build(Device& device, const std::vector<Mesh>& meshes) {
-    device.device = rtcNewDevice("threads=1");
+void Tracer::build(Device& device, const std::vector<Mesh>& meshes, RenderThreads* helpers) {
+    // A thread more for each triangles_per_build_thread: a thread that has joined the build
+    // waits out its last steps busy, which costs a small tree more than the build itself.
+    size_t triangles = 0;
+    for (const Mesh& mesh : meshes)
+        triangles += mesh.triangles.size();
+    const int builders =
+        helpers ? static_cast<int>(std::min<size_t>(1 + triangles / triangles_per_build_thread,
+                                                    static_cast<size_t>(helpers->count())))
+                : 1;
+    // As many build threads as threads joining the build: the library then starts none.
+    const std::string threads = std::to_string(builders);
+    device.device = rtcNewDevice(("threads=" + threads + ",user_threads=" + threads).c_str());
     if (!device.device) {
         if (rtcGetDeviceError(nullptr) == RTC_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
         throw std::runtime_error("cannot start the intersection library");
@@ -155,7 +173,14 @@ void Tracer::build(Device& device, const std::vector<Mesh>& meshes) {
     }
     // The quicker build: the frames traced here are too small for a finer tree to pay.
     rtcSetSceneBuildQuality(device.scene, RTC_BUILD_QUALITY_LOW);
-    rtcCommitScene(device.scene);
+    // Joined even on one thread: a plain commit goes through the library's task scheduler, which
+    // starts worker threads of its own once the device is released.
+    if (builders > 1)
+        helpers->run([&device, builders](int thread) {
+            if (thread < builders) rtcJoinCommitScene(device.scene);
+        });
+    else
+        rtcJoinCommitScene(device.scene);
     check(device.errors, device.device, "building the scene's tree");
 }
 

@@ -8,6 +8,8 @@
 
 namespace stand_in {
 
+class RenderThreads;
+
 struct Hit {
     int object = -1; // index of the mesh; -1: no hit
     unsigned primitive = 0;
@@ -23,11 +25,12 @@ struct Exclusion {
 
 class Tracer {
   public:
-    // Meshes already in the space rays are traced in, sorted into a tree on the calling thread:
-    // the intersection library starts no threads of its own, since one it cannot start (short of
-    // memory) ends the process from that thread. Its errors are thrown (std::bad_alloc when out
-    // of memory).
-    explicit Tracer(const std::vector<Mesh>& meshes);
+    // Meshes already in the space rays are traced in, sorted into a tree on the calling thread,
+    // joined by the render threads when given (the caller then runs nothing else on them until
+    // this returns): the intersection library starts no threads of its own, since one it cannot
+    // start (short of memory) ends the process from that thread. Its errors are thrown
+    // (std::bad_alloc when out of memory).
+    explicit Tracer(const std::vector<Mesh>& meshes, RenderThreads* helpers = nullptr);
     ~Tracer();
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;
@@ -38,7 +41,7 @@ class Tracer {
 
   private:
     struct Device;
-    static void build(Device& device, const std::vector<Mesh>& meshes);
+    static void build(Device& device, const std::vector<Mesh>& meshes, RenderThreads* helpers);
     std::unique_ptr<Device> device_;
 };
 

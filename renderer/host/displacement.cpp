@@ -43,7 +43,7 @@ void apply_displacement(Host& host) {
     std::vector<Mesh> meshes;
     for (const auto& object : host.objects)
         meshes.push_back(object->mesh);
-    host.tracer = std::make_unique<Tracer>(meshes);
+    host.tracer = std::make_unique<Tracer>(meshes, host.render_threads.get());
 }
 
 } // namespace stand_in

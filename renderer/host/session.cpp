@@ -216,8 +216,11 @@ std::future<std::unique_ptr<Tracer>> build_objects(Host& host) {
         meshes.push_back(o->mesh);
         host.objects.push_back(std::move(o));
     }
+    // The render threads join the build; nothing else runs on them until the tree is taken.
     return std::async(std::launch::async,
-                      [meshes = std::move(meshes)] { return std::make_unique<Tracer>(meshes); });
+                      [meshes = std::move(meshes), threads = host.render_threads.get()] {
+                          return std::make_unique<Tracer>(meshes, threads);
+                      });
 }
 
 void fill_parameter_blocks(Host& host, const std::vector<std::filesystem::path>& library_places) {
@@ -506,6 +509,7 @@ void load_into(Host& host, const Scene& scene) {
     load_textures(host);
     place_camera(host);
     place_lights(host);
+    prepare_threads(host);
     std::future<std::unique_ptr<Tracer>> tracer = build_objects(host);
     fill_parameter_blocks(host, library_places);
     check_kinds(host);
@@ -513,7 +517,6 @@ void load_into(Host& host, const Scene& scene) {
     check_texture_spaces(host);
     mark_reached_instances(host);
     fill_camera_and_options(host);
-    prepare_threads(host);
     assign_roles(host);
     seed_shared_random(host.scene.options.seed);
     host.tracer = tracer.get();

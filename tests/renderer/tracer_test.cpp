@@ -1,10 +1,13 @@
 // A hit's distance and weights are those of the triangle itself, in double precision, whatever
 // instruction set the intersection library picks on this processor: checked against Cramer's rule
-// on rays spread over a slanted triangle.
+// on rays spread over a slanted triangle. A large tree is built on the render threads.
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
+#include "tiles.h"
 #include "tracer.h"
 
 using namespace stand_in;
@@ -48,4 +51,61 @@ TEST(Tracer, HitFiguresComeFromTheTriangleInDoublePrecision) {
         EXPECT_EQ(hit.u, static_cast<float>(determinant(minus_d, s, e2) / whole)) << i;
         EXPECT_EQ(hit.v, static_cast<float>(determinant(minus_d, e1, s) / whole)) << i;
     }
+}
+
+namespace {
+
+int threads_in_process() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A rippled grid of 2 x 240 x 160 triangles, over [0, 1] x [0, 1] at z about -2.
+Mesh rippled_grid() {
+    const int columns = 240, rows = 160;
+    Mesh mesh;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= columns; ++i) {
+            const float x = float(i) / columns, y = float(j) / rows;
+            mesh.positions.push_back({x, y, -2.0f + 0.05f * std::sin(40 * x) * std::cos(30 * y)});
+        }
+    for (unsigned j = 0; j < rows; ++j)
+        for (unsigned i = 0; i < columns; ++i) {
+            const unsigned a = j * (columns + 1) + i, b = a + 1, c = a + columns + 1, d = c + 1;
+            mesh.triangles.push_back({a, b, d});
+            mesh.triangles.push_back({a, d, c});
+        }
+    return mesh;
+}
+
+} // namespace
+
+// A large tree is built by the render threads together, and the tree answers as one built on a
+// single thread. The intersection library starts no thread of its own at any step, building,
+// tracing or releasing a tree on either path.
+TEST(Tracer, RenderThreadsBuildALargeTreeWithoutThreadsOfTheLibrary) {
+    const std::vector<Mesh> meshes{rippled_grid()};
+    ASSERT_GT(meshes[0].triangles.size(), 2 * 32768u); // three build threads
+    RenderThreads helpers(6);
+    const int before = threads_in_process();
+    {
+        const Tracer alone(meshes), together(meshes, &helpers);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> place(0.3f, 0.7f), tilt(-0.1f, 0.1f);
+        for (int i = 0; i < 2000; ++i) {
+            const Vector3 origin{place(random), place(random), 0.5f};
+            Vector3 d{tilt(random), tilt(random), -1.0f};
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            d = {d.x / length, d.y / length, d.z / length};
+            const Hit a = alone.intersect(origin, d, 0, 100),
+                      b = together.intersect(origin, d, 0, 100);
+            ASSERT_NE(a.object, -1) << i;
+            EXPECT_TRUE(a.object == b.object && a.primitive == b.primitive &&
+                        a.distance == b.distance && a.u == b.u && a.v == b.v)
+                << i;
+        }
+    }
+    EXPECT_EQ(threads_in_process(), before);
 }
