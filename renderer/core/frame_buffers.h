@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,8 +36,10 @@ template <class Pixel> class PixelBuffer {
         const bool zero_fill = std::memcmp(&fill, &zero, sizeof(Pixel)) == 0;
         const size_t count = static_cast<size_t>(width) * height;
         if (!pixels_ || width != width_ || height != height_) {
-            pixels_.reset(static_cast<Pixel*>(std::calloc(count ? count : 1, sizeof(Pixel))));
-            if (!pixels_) throw std::bad_alloc();
+            block_.reset(static_cast<Pixel*>(std::calloc(count + spare, sizeof(Pixel))));
+            if (!block_) throw std::bad_alloc();
+            const auto start = reinterpret_cast<uintptr_t>(block_.get());
+            pixels_ = reinterpret_cast<Pixel*>((start + line - 1) / line * line);
             width_ = width;
             height_ = height;
             all_zero_ = true;
@@ -50,8 +53,7 @@ template <class Pixel> class PixelBuffer {
     }
     void fill_part(int part, int parts, Pixel fill) {
         const size_t count = static_cast<size_t>(width_) * height_;
-        std::fill(pixels_.get() + count * part / parts, pixels_.get() + count * (part + 1) / parts,
-                  fill);
+        std::fill(pixels_ + count * part / parts, pixels_ + count * (part + 1) / parts, fill);
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     bool get(int x, int y, Pixel& out) const {
@@ -68,7 +70,7 @@ template <class Pixel> class PixelBuffer {
     }
     // Row y's pixels, left to right; null outside the buffer.
     const Pixel* row(int y) const {
-        return y >= 0 && y < height_ ? pixels_.get() + static_cast<size_t>(y) * width_ : nullptr;
+        return y >= 0 && y < height_ ? pixels_ + static_cast<size_t>(y) * width_ : nullptr;
     }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -77,8 +79,14 @@ template <class Pixel> class PixelBuffer {
     struct Release {
         void operator()(Pixel* p) const { std::free(p); }
     };
+    // The first row starts on a cache line, and with rows of whole lines so does every tile's
+    // row that starts on a multiple of 16 pixels: threads writing neighbouring tiles at once
+    // would otherwise share the lines on their edges.
+    static constexpr uintptr_t line = 64;
+    static constexpr size_t spare = line / sizeof(Pixel) + 1; // room to move to a line's start
     int width_ = 0, height_ = 0;
-    std::unique_ptr<Pixel[], Release> pixels_;
+    std::unique_ptr<Pixel[], Release> block_; // from calloc, as the system's zero pages
+    Pixel* pixels_ = nullptr;
     std::atomic<bool> all_zero_{true}; // render threads put pixels at once
     bool untouched_ = true;            // the pages as calloc left them
 };

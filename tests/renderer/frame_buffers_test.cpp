@@ -99,3 +99,19 @@ TEST(FrameBuffers, NewBuffersAreFirstTouchedOnTheRenderThreads) {
     ASSERT_TRUE(buffers.color.get(width - 1, height - 1, c));
     EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0);
 }
+
+// Every buffer's rows start on a 64-byte line when the row is a whole number of lines, so that
+// tiles 16 pixels wide never share a line with their neighbours.
+TEST(FrameBuffers, RowsStartOnACacheLine) {
+    FrameBuffers buffers;
+    for (const auto& [width, height] : {std::pair{320, 200}, std::pair{48, 3}, std::pair{1, 1}}) {
+        buffers.resize(width, height);
+        const auto on_a_line = [](const void* p) {
+            return reinterpret_cast<uintptr_t>(p) % 64 == 0;
+        };
+        EXPECT_TRUE(on_a_line(buffers.color.row(0)) && on_a_line(buffers.depth.row(0)) &&
+                    on_a_line(buffers.label.row(0)) && on_a_line(buffers.normal.row(0)))
+            << width << " x " << height;
+        EXPECT_TRUE(on_a_line(buffers.depth.row(height - 1)) || width % 16 != 0);
+    }
+}
