@@ -18,6 +18,7 @@ namespace {
 
 // Strips small enough to share out evenly, large enough that their flushes cost nothing much.
 constexpr size_t strip_bytes = 16 * 1024;
+constexpr int strips_per_thread = 4;
 constexpr size_t idat_bytes_at_most = size_t{1} << 20;
 // deflate's counts are 32 bits wide: larger strips go through it in pieces.
 constexpr size_t deflate_piece = size_t{1} << 30;
@@ -135,7 +136,10 @@ std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, RenderThr
         strips[i].end = static_cast<int>(static_cast<long long>(height) * (i + 1) / count);
     }
     std::atomic<int> next{0};
-    // A thread's deflate state (a quarter of a megabyte) is made once it has taken a strip.
+    // A thread's deflate state (a quarter of a megabyte, 64 KB of it cleared) is made once it has
+    // taken a strip, and only as many threads take part as have strips_per_thread to compress.
+    const int workers =
+        std::clamp((count + strips_per_thread - 1) / strips_per_thread, 1, std::max(threads, 1));
     auto work = [&] {
         int i = next.fetch_add(1, std::memory_order_relaxed);
         if (i >= count) return;
@@ -144,12 +148,14 @@ std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, RenderThr
             compressor.compress(strips[i], i + 1 == count);
     };
     if (started) {
-        started->run([&](int) { work(); });
+        started->run([&](int thread) {
+            if (thread < workers) work();
+        });
         return strips;
     }
     // All started here: a thread that started others would first wait to be scheduled itself.
     std::vector<std::thread> helpers;
-    for (int i = 1; i < std::clamp(threads, 1, count); ++i)
+    for (int i = 1; i < workers; ++i)
         helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers)
