@@ -7,18 +7,28 @@ Tag Database::add(ItemKind kind, void* data, std::string name) {
     return static_cast<Tag>(items_.size());
 }
 
-void* Database::access(Tag tag) {
+namespace {
+unsigned shard_of(int thread, unsigned shards) {
+    return static_cast<unsigned>(thread) % shards;
+}
+} // namespace
+
+void* Database::access(Tag tag, int thread) {
     Item* item = const_cast<Item*>(find(tag));
     if (!item) return nullptr;
-    ++item->pins;
+    ++item->pins[shard_of(thread, pin_shards)].pins;
     return item->data;
 }
 
-void Database::unpin(Tag tag) {
+void Database::unpin(Tag tag, int thread) {
     Item* item = const_cast<Item*>(find(tag));
     if (!item) return;
-    int pins = item->pins.load();
-    while (pins > 0 && !item->pins.compare_exchange_weak(pins, pins - 1)) {
+    const unsigned own = shard_of(thread, pin_shards);
+    for (unsigned step = 0; step < pin_shards; ++step) {
+        std::atomic<int>& shard = item->pins[(own + step) % pin_shards].pins;
+        int pins = shard.load();
+        while (pins > 0)
+            if (shard.compare_exchange_weak(pins, pins - 1)) return;
     }
 }
 
@@ -41,7 +51,11 @@ const std::string& Database::name(Tag tag) const {
 
 int Database::pin_count(Tag tag) const {
     const Item* item = find(tag);
-    return item ? item->pins.load() : 0;
+    int count = 0;
+    if (item)
+        for (const Item::Shard& shard : item->pins)
+            count += shard.pins.load();
+    return count;
 }
 
 } // namespace stand_in

@@ -151,11 +151,11 @@ int mi_par_nthreads() {
 void* mi_db_access(Tag tag) {
     record_call("mi_db_access", nullptr, tag);
     Host* host = current_host();
-    return host ? host->database.access(tag) : nullptr;
+    return host ? host->database.access(tag, current_thread_index()) : nullptr;
 }
 void mi_db_unpin(Tag tag) {
     record_call("mi_db_unpin", nullptr, tag);
-    if (Host* host = current_host()) host->database.unpin(tag);
+    if (Host* host = current_host()) host->database.unpin(tag, current_thread_index());
 }
 void mi_db_flush(Tag) {}
 int mi_db_type(Tag tag) {
