@@ -1,6 +1,7 @@
 // Every demo scene through the render command, as a whole process, on one thread and on all:
 // - the CPU time (user and system) of the command on all threads against one, at the scene's
-//   own size: what threading costs beyond the work itself (median of three rounds);
+//   own size: what threading costs beyond the work itself (median of three rounds, after one
+//   untimed run);
 // - the command's time at 1920 x 1200 on all threads against one (one round; the frame is large
 //   enough that the command's fixed start-up and picture weigh little);
 // - for the strand tuft, the command's largest memory and its time at 8 x 6 pixels (start-up and
@@ -105,6 +106,8 @@ int main() {
         const std::string name = scene.stem().string();
         const fs::path own = scratch_copy(scene, scratch);
         std::vector<double> cpu_one, cpu_all;
+        // An untimed run first, so that no round pays for reading the scene's files from disk.
+        failed |= render(own, all).failed;
         for (int round = 0; round < 3; ++round) {
             const Run one = render(own, 1), many = render(own, all);
             failed |= one.failed || many.failed;
