@@ -17,6 +17,9 @@ constexpr double aimed_cells = 32768;
 constexpr double fewest_cells_a_side = 3;
 // Counts above this would only be made coarser again by the budget; it keeps them integers.
 constexpr double most_cells_a_side = 1 << 24;
+// A collection's number that clears the marks first.
+constexpr unsigned collection_wrap = 1u << 31;
+
 // Every step of coarsening past the budget doubles the cells' volume.
 const double coarsening_step = std::cbrt(2.0);
 
@@ -26,12 +29,13 @@ constexpr std::size_t bytes_per_cell =
 constexpr std::size_t bytes_per_entry =
     sizeof(const Vector3*) + sizeof(const unsigned char*) + sizeof(int);
 
-// count zero-filled elements from the renderer, or none when the size does not fit its call.
-template <class T> T* allocate_array(std::size_t count, int line) {
+// count elements from the renderer, zero-filled unless not `cleared`, or none when the size does
+// not fit its call.
+template <class T> T* allocate_array(std::size_t count, int line, bool cleared = true) {
     if (count == 0 || count > static_cast<std::size_t>(INT_MAX) / sizeof(T)) return nullptr;
     const std::size_t bytes = count * sizeof(T);
     void* block = mi_mem_int_allocate(strand_source_name, line, static_cast<int>(bytes));
-    if (block) std::memset(block, 0, bytes);
+    if (block && cleared) std::memset(block, 0, bytes);
     return static_cast<T*>(block);
 }
 
@@ -56,12 +60,15 @@ void free_scratch(StrandCells& cells) {
     cells.collection = 0;
 }
 
+// A thread's scratch is cleared at its first collection, on the thread itself: threads that never
+// trace a strand never touch theirs, and none is cleared by the one thread loading the scene.
 bool allocate_scratch(StrandCells& cells, const StrandGrid& grid) {
-    cells.touched_cells = allocate_array<TouchedCell>(grid.total_cells, __LINE__);
-    cells.visited = allocate_array<unsigned>(grid.total_cells, __LINE__);
-    cells.tested = allocate_array<unsigned>(std::max<std::size_t>(grid.segment_total, 1), __LINE__);
+    cells.touched_cells = allocate_array<TouchedCell>(grid.total_cells, __LINE__, false);
+    cells.visited = allocate_array<unsigned>(grid.total_cells, __LINE__, false);
+    cells.tested =
+        allocate_array<unsigned>(std::max<std::size_t>(grid.segment_total, 1), __LINE__, false);
     cells.touched_count = 0;
-    cells.collection = 0;
+    cells.collection = collection_wrap - 1;
     if (cells.touched_cells && cells.visited && cells.tested) return true;
     free_scratch(cells);
     return false;
@@ -486,7 +493,7 @@ void collect_segment_cells(StrandCells& cells, const StrandGrid& grid, Vector3 a
     cells.touched_count = 0;
     // A segment's mark is twice the collection's number, plus one when it was hit; the numbers
     // wrap before that doubling does.
-    if (++cells.collection == 1u << 31) { // no mark may look current after the wrap
+    if (++cells.collection == collection_wrap) { // no mark may look current after the wrap
         std::fill(cells.visited, cells.visited + grid.total_cells, 0u);
         std::fill(cells.tested, cells.tested + std::max<std::size_t>(grid.segment_total, 1), 0u);
         cells.collection = 1;

@@ -1,5 +1,6 @@
 // SplineRender's strands: joint rounding, end types and box, the grid's shape worked by hand from
 // the strand box, its progress lines, the memory budget, and the cells a ray collects.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -193,6 +194,25 @@ TEST(StrandGridBuild, PrintsEachStagesProgress) {
         test.build(parallel_strands(count), 3);
         EXPECT_EQ(progress_messages(), *lines);
     }
+}
+
+// A thread's scratch is cleared by its own first collection, not when the grid is built: marks
+// that would look current to that collection (the renderer's memory may hold anything) hide no
+// cell and no segment.
+TEST(StrandGridBuild, AThreadsFirstCollectionClearsItsScratch) {
+    reset_fake_host();
+    {
+        StrandTestGrid test(0.05f, END_HALF_SPHERE);
+        test.build(parallel_strands(20), 3);
+        ASSERT_NE(test.grid.cells, nullptr);
+        StrandCells& fresh = test.threads[2];
+        std::fill(fresh.visited, fresh.visited + test.grid.total_cells, 1u);
+        std::fill(fresh.tested, fresh.tested + test.grid.segment_total, 3u);
+        EXPECT_EQ(
+            nearest_strand_hit(fresh, test.grid, {0.3f, 0.5f, -1}, {0.3f, 0.5f, 1}, true).kind,
+            TUBE_SURFACE);
+    }
+    EXPECT_EQ(fake_host.live_blocks, 0);
 }
 
 // One cell table for all threads; each thread collects into scratch of its own, so that one
