@@ -117,7 +117,7 @@ void exact_hit(Vector3 origin, Vector3 direction, Vector3 p0, Vector3 p1, Vector
 
 // The displaced sphere's 65,000 triangles take 25 ms on one thread, 14 ms on two and 8 ms on
 // four, for 3 ms and 18 ms more CPU time.
-constexpr size_t triangles_per_build_thread = 32768;
+constexpr size_t triangles_per_build_thread = 16384;
 
 } // namespace
 

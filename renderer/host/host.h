@@ -160,8 +160,9 @@ void top_level_state(RenderState* state, HitData& data, float x, float y, int th
 // changes in the state its tile's samples start from.
 void aim_eye_ray(RenderState* state, HitData& data, float x, float y);
 
-// A state for the inits and exits: camera, options, thread 0.
-void lifecycle_state(RenderState* state, HitData& data);
+// A state for the inits and exits: camera, options, thread 0 (or `thread`, for work shared out
+// on the render threads).
+void lifecycle_state(RenderState* state, HitData& data, int thread = 0);
 
 // Moves the vertices of every object with a displacement shader along their normals by what the
 // shader answers at each (after the inits), and rebuilds the intersection structure.

@@ -171,8 +171,8 @@ void top_level_state(RenderState* state, HitData& data, float x, float y, int th
 #endif
 }
 
-void lifecycle_state(RenderState* state, HitData& data) {
-    top_level_state(state, data, 0, 0, 0);
+void lifecycle_state(RenderState* state, HitData& data, int thread) {
+    top_level_state(state, data, 0, 0, thread);
     state->direction = {0, 0, -1};
 }
 

@@ -1,10 +1,15 @@
 // Displacement, in the generation this file is compiled for (it is built once per generation):
 // the object's displacement shader runs at every vertex of its mesh, in a state at the vertex with
-// its texture spaces filled, and the vertex moves along its normal by the answer.
+// its texture spaces filled, and the vertex moves along its normal by the answer. The vertices are
+// shared out among the render threads.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
+#include "accessors.h"
 #include "fixture.h"
 #include "renderer.h"
 
@@ -64,4 +69,59 @@ TEST(Displacement, MovesEveryVertexAlongItsNormalByTheShadersAnswer) {
     session.buffers().depth.get(0, 0, depth);
     EXPECT_NEAR(depth, 5 - 1.5, 2e-3); // the surface moved from radius 1 to 1.5
     session.exit();
+}
+
+namespace {
+
+std::atomic<int> vertices_on_thread[8];
+
+// Ripples that differ from vertex to vertex, counted by the thread the state names.
+int rippled(float* result, RenderState* state, void*) {
+    const int thread = thread_index(state);
+    if (thread >= 0 && thread < 8) ++vertices_on_thread[thread];
+    *result = 0.2f * std::sin(7 * state->point.x) * std::cos(5 * state->point.y);
+    return 1;
+}
+
+// The depth buffer of a displaced ball rendered on `threads` threads.
+std::vector<float> rippled_depths(int threads) {
+    for (std::atomic<int>& count : vertices_on_thread)
+        count = 0;
+    Session session;
+    session.provide_shader("rippled", provided(rippled));
+    session.provide_shader("white", provided(white));
+    session.load(scene(std::string(R"({"generation": ")") + test_support::generation +
+                       R"(", "camera": {"resolution": [24, 16]}, "options": {"threads": )" +
+                       std::to_string(threads) + R"(},
+      "shaders": {"ripples": {"shader": "rippled"}, "paint": {"shader": "white"}},
+      "objects": [{"name": "ball", "shape": "sphere", "center": [0, 0, -5], "radius": 1,
+                   "segments": 48, "material": "paint", "displace": "ripples"}]})"));
+    session.init();
+    session.render(1);
+    std::vector<float> depths;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            float depth = 0;
+            session.buffers().depth.get(x, y, depth);
+            depths.push_back(depth);
+        }
+    session.exit();
+    return depths;
+}
+
+} // namespace
+
+// Every render thread moves its share of the vertices, in states of its own thread, and the mesh
+// is the one a single thread makes.
+TEST(Displacement, TheRenderThreadsShareTheVertices) {
+    const std::vector<float> alone = rippled_depths(1);
+    EXPECT_EQ(vertices_on_thread[0], (2 * 48 + 1) * (48 + 1));
+    const std::vector<float> shared = rippled_depths(4);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_GT(vertices_on_thread[t], 1000) << "thread " << t;
+    EXPECT_EQ(vertices_on_thread[0] + vertices_on_thread[1] + vertices_on_thread[2] +
+                  vertices_on_thread[3],
+              (2 * 48 + 1) * (48 + 1));
+    EXPECT_EQ(shared, alone);
+    EXPECT_NE(*std::max_element(alone.begin(), alone.end()), 0.0f);
 }

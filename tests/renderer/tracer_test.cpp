@@ -87,7 +87,7 @@ Mesh rippled_grid() {
 // tracing or releasing a tree on either path.
 TEST(Tracer, RenderThreadsBuildALargeTreeWithoutThreadsOfTheLibrary) {
     const std::vector<Mesh> meshes{rippled_grid()};
-    ASSERT_GT(meshes[0].triangles.size(), 2 * 32768u); // three build threads
+    ASSERT_GT(meshes[0].triangles.size(), 4 * 16384u); // five build threads
     RenderThreads helpers(6);
     const int before = threads_in_process();
     {
