@@ -91,7 +91,9 @@ TEST(FrameBuffers, NewBuffersAreFirstTouchedOnTheRenderThreads) {
     };
     FrameBuffers buffers;
     buffers.resize(width, height);
+#ifndef __SANITIZE_THREAD__ // whose calloc clears what it hands out
     EXPECT_LT(resident(buffers), 0.01);
+#endif
     RenderThreads threads(4);
     buffers.resize(width, height, &threads);
     EXPECT_EQ(resident(buffers), 1.0);
