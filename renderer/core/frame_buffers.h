@@ -16,6 +16,10 @@
 
 namespace stand_in {
 
+// What a buffer's pixels need before use: nothing, a fill of pages already touched, or a fill that
+// touches its pages for the first time.
+enum class Fill { none, touched_pages, new_pages };
+
 template <class Pixel> class PixelBuffer {
     static_assert(std::is_trivially_copyable_v<Pixel>);
 
@@ -24,14 +28,14 @@ template <class Pixel> class PixelBuffer {
     // buffer nothing has written stays as it is: the first touch of the pages falls to the render
     // threads, not to the one thread setting up the frame.
     void resize(int width, int height, Pixel fill) {
-        if (reshape(width, height, fill, false)) fill_part(0, 1, fill);
+        if (reshape(width, height, fill, false) != Fill::none) fill_part(0, 1, fill);
     }
-    // The same in two steps: true when the pixels are still to be filled, which the caller does
-    // by calling fill_part for every part of one count before any other use. With `touch_pages`
+    // The same in two steps: whether the pixels are still to be filled, which the caller does by
+    // calling fill_part for every part of one count before any other use. With `touch_pages`
     // a zero buffer whose pages nothing has touched is filled too, so that threads filling a part
     // each touch pages of their own: the tiles' first writes would fault on the same pages at
     // once (a row of tiles shares every page it lies on).
-    bool reshape(int width, int height, Pixel fill, bool touch_pages) {
+    Fill reshape(int width, int height, Pixel fill, bool touch_pages) {
         const Pixel zero{};
         const bool zero_fill = std::memcmp(&fill, &zero, sizeof(Pixel)) == 0;
         const size_t count = static_cast<size_t>(width) * height;
@@ -46,10 +50,11 @@ template <class Pixel> class PixelBuffer {
             untouched_ = true;
         }
         if (zero_fill && all_zero_.load(std::memory_order_relaxed) && !(touch_pages && untouched_))
-            return false;
+            return Fill::none;
+        const Fill needed = untouched_ ? Fill::new_pages : Fill::touched_pages;
         all_zero_ = zero_fill;
         untouched_ = false;
-        return true;
+        return needed;
     }
     void fill_part(int part, int parts, Pixel fill) {
         const size_t count = static_cast<size_t>(width_) * height_;
@@ -107,11 +112,11 @@ struct FrameBuffers {
     // those never touched are first touched there.
     void resize(int width, int height, RenderThreads* threads = nullptr) {
         const bool touch = threads != nullptr;
-        const bool c = color.reshape(width, height, Color{}, touch),
+        const Fill c = color.reshape(width, height, Color{}, touch),
                    d = depth.reshape(width, height, 0.0f, touch),
                    l = label.reshape(width, height, 0u, touch),
                    n = normal.reshape(width, height, Vector3{}, touch);
-        if (!c && !d && !l && !n) return;
+        if (c == Fill::none && d == Fill::none && l == Fill::none && n == Fill::none) return;
         auto clear = [&](int part, int parts) {
             fill(color, c, part, parts, Color{});
             fill(depth, d, part, parts, 0.0f);
@@ -135,13 +140,16 @@ struct FrameBuffers {
     }
 
   private:
-    // Part `part` of a buffer cut into up to `parts`, each of at least the 2 MiB one page table
-    // maps: threads faulting pages under one table's lock at once wait on each other.
+    // Part `part` of a buffer cut into `parts`; new pages into up to `parts`, each of at least the
+    // 2 MiB one page table maps: threads faulting pages under one table's lock at once wait on
+    // each other.
     template <class Pixel>
-    static void fill(PixelBuffer<Pixel>& buffer, bool wanted, int part, int parts, Pixel value) {
+    static void fill(PixelBuffer<Pixel>& buffer, Fill needed, int part, int parts, Pixel value) {
         const size_t bytes = sizeof(Pixel) * buffer.width() * static_cast<size_t>(buffer.height());
-        const int cut = static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, parts));
-        if (wanted && part < cut) buffer.fill_part(part, cut, value);
+        const int cut = needed == Fill::new_pages
+                            ? static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, parts))
+                            : parts;
+        if (needed != Fill::none && part < cut) buffer.fill_part(part, cut, value);
     }
 };
 

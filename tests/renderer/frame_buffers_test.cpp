@@ -44,9 +44,9 @@ TEST(FrameBuffers, EveryResizeLeavesTheFill) {
     EXPECT_FALSE(buffer.get(0, 0, value));
 }
 
-// A frame's buffers kept from the last frame are cleared on the render threads, every one whole:
-// small ones by one thread, larger ones cut into parts of at least 2 MiB (the colour buffer at
-// 700 x 500 into two, the depth buffer left whole).
+// A frame's buffers kept from the last frame are cleared on the render threads, every one whole,
+// a part on each thread; new pages went in parts of at least 2 MiB (the colour buffer at 700 x 500
+// in two, the depth buffer whole).
 TEST(FrameBuffers, KeptBuffersAreClearedOnTheRenderThreads) {
     for (const auto& [width, height] : {std::pair{37, 23}, std::pair{700, 500}}) {
         FrameBuffers buffers;
