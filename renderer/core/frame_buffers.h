@@ -117,11 +117,12 @@ struct FrameBuffers {
                    l = label.reshape(width, height, 0u, touch),
                    n = normal.reshape(width, height, Vector3{}, touch);
         if (c == Fill::none && d == Fill::none && l == Fill::none && n == Fill::none) return;
-        auto clear = [&](int part, int parts) {
-            fill(color, c, part, parts, Color{});
-            fill(depth, d, part, parts, 0.0f);
-            fill(label, l, part, parts, 0u);
-            fill(normal, n, part, parts, Vector3{});
+        auto clear = [&](int thread, int threads) {
+            int first = 0;
+            fill(color, c, thread, threads, first, Color{});
+            fill(depth, d, thread, threads, first, 0.0f);
+            fill(label, l, thread, threads, first, 0u);
+            fill(normal, n, thread, threads, first, Vector3{});
         };
         if (threads)
             threads->run([&](int part) { clear(part, threads->count()); });
@@ -140,16 +141,21 @@ struct FrameBuffers {
     }
 
   private:
-    // Part `part` of a buffer cut into `parts`; new pages into up to `parts`, each of at least the
-    // 2 MiB one page table maps: threads faulting pages under one table's lock at once wait on
-    // each other.
+    // Thread `thread`'s part of a buffer, whose parts go to the threads from `first` on (moved
+    // past them for the next buffer): a part per thread, but new pages in parts of at least the
+    // 2 MiB one page table maps, since threads faulting pages under one table's lock at once wait
+    // on each other.
     template <class Pixel>
-    static void fill(PixelBuffer<Pixel>& buffer, Fill needed, int part, int parts, Pixel value) {
+    static void fill(PixelBuffer<Pixel>& buffer, Fill needed, int thread, int threads, int& first,
+                     Pixel value) {
+        if (needed == Fill::none) return;
         const size_t bytes = sizeof(Pixel) * buffer.width() * static_cast<size_t>(buffer.height());
         const int cut = needed == Fill::new_pages
-                            ? static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, parts))
-                            : parts;
-        if (needed != Fill::none && part < cut) buffer.fill_part(part, cut, value);
+                            ? static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, threads))
+                            : threads;
+        const int part = (thread - first + threads) % threads;
+        if (part < cut) buffer.fill_part(part, cut, value);
+        first = (first + cut) % threads;
     }
 };
 
