@@ -117,12 +117,12 @@ struct FrameBuffers {
                    l = label.reshape(width, height, 0u, touch),
                    n = normal.reshape(width, height, Vector3{}, touch);
         if (c == Fill::none && d == Fill::none && l == Fill::none && n == Fill::none) return;
-        auto clear = [&](int thread, int threads) {
+        auto clear = [&](int thread, int count) {
             int first = 0;
-            fill(color, c, thread, threads, first, Color{});
-            fill(depth, d, thread, threads, first, 0.0f);
-            fill(label, l, thread, threads, first, 0u);
-            fill(normal, n, thread, threads, first, Vector3{});
+            fill(color, c, thread, count, first, Color{});
+            fill(depth, d, thread, count, first, 0.0f);
+            fill(label, l, thread, count, first, 0u);
+            fill(normal, n, thread, count, first, Vector3{});
         };
         if (threads)
             threads->run([&](int part) { clear(part, threads->count()); });
