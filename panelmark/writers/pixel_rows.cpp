@@ -1,7 +1,10 @@
 #include "pixel_rows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <tmmintrin.h>
+#include <type_traits>
 
 namespace {
 
@@ -78,6 +81,49 @@ void split_wide_rgba_plain(const uint16_t* in, size_t first, size_t pixels,
         }
 }
 
+// `range` widened to take in `count` values.
+template <class Value> void widen_range(const Value* values, size_t count, ValueRange* range) {
+    for (size_t i = 0; i < count; ++i) {
+        range->lowest = std::min<uint16_t>(range->lowest, values[i]);
+        range->highest = std::max<uint16_t>(range->highest, values[i]);
+    }
+}
+
+// The extremes of the blocks a step loads, lane by lane (SSE2): bytes as they are, 16-bit values
+// with their top bit turned over, which keeps their order under signed comparison.
+template <bool Wide> class LaneRange {
+  public:
+    void take(__m128i block) {
+        taken_ = true;
+        if constexpr (Wide) {
+            block = _mm_xor_si128(block, _mm_set1_epi16(-0x8000));
+            low_ = _mm_min_epi16(low_, block);
+            high_ = _mm_max_epi16(high_, block);
+        } else {
+            low_ = _mm_min_epu8(low_, block);
+            high_ = _mm_max_epu8(high_, block);
+        }
+    }
+    // The lanes together into `range`, which may be null. Lanes that took no block hold no value.
+    void put(ValueRange* range) const {
+        if (range == nullptr || !taken_) return;
+        using Lane = std::conditional_t<Wide, uint16_t, uint8_t>;
+        constexpr Lane flip = Wide ? 0x8000 : 0;
+        alignas(16) Lane lows[16 / sizeof(Lane)], highs[16 / sizeof(Lane)];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low_);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high_);
+        for (size_t lane = 0; lane < std::size(lows); ++lane) {
+            range->lowest = std::min<uint16_t>(range->lowest, Lane(lows[lane] ^ flip));
+            range->highest = std::max<uint16_t>(range->highest, Lane(highs[lane] ^ flip));
+        }
+    }
+
+  private:
+    __m128i low_ = Wide ? _mm_set1_epi16(0x7FFF) : _mm_set1_epi8(-1);
+    __m128i high_ = Wide ? _mm_set1_epi16(-0x8000) : _mm_setzero_si128();
+    bool taken_ = false;
+};
+
 // Five pixels per sixteen-byte step: the sixteenth byte stored is the next step's first, which
 // that step (or the plain tail) writes again.
 [[gnu::target("ssse3")]] void reverse_ssse3(const uint8_t* in, uint8_t* out, size_t pixels,
@@ -135,15 +181,18 @@ const SplitMasks& byte_masks() {
 // Sixteen pixels (48 bytes) per step: each channel gathered from the three blocks, widened or not.
 template <class Out>
 [[gnu::target("ssse3")]] void split_ssse3(const uint8_t* in, size_t pixels, Out* a, Out* b, Out* c,
-                                          const uint8_t* ahead) {
+                                          const uint8_t* ahead, ValueRange* range) {
     const SplitMasks& m = byte_masks();
     Out* outs[3] = {a, b, c};
     const __m128i zero = _mm_setzero_si128();
+    LaneRange<false> lanes;
     size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         __builtin_prefetch(ahead + 3 * i);
         __m128i blocks[3];
         load_blocks(in + 3 * i, blocks);
+        for (const __m128i& block : blocks)
+            lanes.take(block);
         for (int channel = 0; channel < 3; ++channel) {
             const __m128i bytes = gather_channel(blocks, m.masks[channel]);
             __m128i* out = reinterpret_cast<__m128i*>(outs[channel] + i);
@@ -156,25 +205,33 @@ template <class Out>
         }
     }
     split_plain(in, i, pixels, a, b, c);
+    lanes.put(range);
+    if (range != nullptr) widen_range(in + 3 * i, 3 * (pixels - i), range);
 }
 
 // Eight pixels (48 bytes) per step. Value k of channel c is the 16-bit value 3k + c; its high
 // byte, stored first, lies at 2(3k + c) + 1.
 [[gnu::target("ssse3")]] void split_wide_ssse3(const uint16_t* in, size_t pixels, uint8_t* a,
-                                               uint8_t* b, uint8_t* c, const uint8_t* ahead) {
+                                               uint8_t* b, uint8_t* c, const uint8_t* ahead,
+                                               ValueRange* range) {
     static const SplitMasks m = split_masks(
         [](int channel, int k) { return 2 * (3 * (k / 2) + channel) + (k % 2 == 0 ? 1 : 0); });
     uint8_t* outs[3] = {a, b, c};
+    LaneRange<true> lanes;
     size_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
         __builtin_prefetch(ahead + 6 * i);
         __m128i blocks[3];
         load_blocks(in + 3 * i, blocks);
+        for (const __m128i& block : blocks)
+            lanes.take(block);
         for (int channel = 0; channel < 3; ++channel)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[channel] + 2 * i),
                              gather_channel(blocks, m.masks[channel]));
     }
     split_wide_plain(in, i, pixels, a, b, c);
+    lanes.put(range);
+    if (range != nullptr) widen_range(in + 3 * i, 3 * (pixels - i), range);
 }
 
 // Four pixels per step: twelve colour bytes (of the sixteen loaded) and four alpha values.
@@ -241,28 +298,37 @@ template <class Out>
 // transposed. `Wide`: eight 16-bit pixels per step, each value's bytes exchanged.
 template <bool Wide>
 [[gnu::target("ssse3")]] void split_four_ssse3(const uint8_t* in, size_t pixels,
-                                               uint8_t* const (&outs)[4], const uint8_t* ahead) {
+                                               uint8_t* const (&outs)[4], const uint8_t* ahead,
+                                               ValueRange* range) {
     const __m128i group = Wide
                               ? _mm_setr_epi8(1, 0, 9, 8, 3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14)
                               : _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     constexpr size_t per_step = Wide ? 8 : 16, value_bytes = Wide ? 2 : 1;
+    LaneRange<Wide> lanes;
     size_t i = 0;
     for (; i + per_step <= pixels; i += per_step) {
         const uint8_t* at = in + 4 * value_bytes * i;
         __builtin_prefetch(ahead + 4 * value_bytes * i);
         __m128i blocks[4];
-        for (int k = 0; k < 4; ++k)
-            blocks[k] =
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at) + k), group);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at) + k);
+            lanes.take(loaded);
+            blocks[k] = _mm_shuffle_epi8(loaded, group);
+        }
         transpose_lanes(blocks);
         for (int channel = 0; channel < 4; ++channel)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[channel] + value_bytes * i),
                              blocks[channel]);
     }
-    if constexpr (Wide)
-        split_wide_rgba_plain(reinterpret_cast<const uint16_t*>(in), i, pixels, outs);
-    else
+    lanes.put(range);
+    if constexpr (Wide) {
+        const uint16_t* values = reinterpret_cast<const uint16_t*>(in);
+        split_wide_rgba_plain(values, i, pixels, outs);
+        if (range != nullptr) widen_range(values + 4 * i, 4 * (pixels - i), range);
+    } else {
         split_rgba_plain(in, i, pixels, outs);
+        if (range != nullptr) widen_range(in + 4 * i, 4 * (pixels - i), range);
+    }
 }
 
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
@@ -284,25 +350,30 @@ void reverse_pixel_channels(const uint8_t* in, uint8_t* out, size_t pixels, cons
 void split_pixel_channels(const uint8_t* in, size_t pixels, uint16_t* first, uint16_t* second,
                           uint16_t* third, const void* ahead) {
     if (has_ssse3)
-        split_ssse3(in, pixels, first, second, third, ahead_of(ahead, in));
+        split_ssse3(in, pixels, first, second, third, ahead_of(ahead, in), nullptr);
     else
         split_plain(in, 0, pixels, first, second, third);
 }
 
 void split_pixel_bytes(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second,
-                       uint8_t* third, const void* ahead) {
-    if (has_ssse3)
-        split_ssse3(in, pixels, first, second, third, ahead_of(ahead, in));
-    else
-        split_plain(in, 0, pixels, first, second, third);
+                       uint8_t* third, const void* ahead, ValueRange* range) {
+    if (has_ssse3) {
+        split_ssse3(in, pixels, first, second, third, ahead_of(ahead, in), range);
+        return;
+    }
+    split_plain(in, 0, pixels, first, second, third);
+    if (range != nullptr) widen_range(in, 3 * pixels, range);
 }
 
 void split_wide_pixels_big_endian(const uint16_t* in, size_t pixels, uint8_t* first,
-                                  uint8_t* second, uint8_t* third, const void* ahead) {
-    if (has_ssse3)
-        split_wide_ssse3(in, pixels, first, second, third, ahead_of(ahead, in));
-    else
-        split_wide_plain(in, 0, pixels, first, second, third);
+                                  uint8_t* second, uint8_t* third, const void* ahead,
+                                  ValueRange* range) {
+    if (has_ssse3) {
+        split_wide_ssse3(in, pixels, first, second, third, ahead_of(ahead, in), range);
+        return;
+    }
+    split_wide_plain(in, 0, pixels, first, second, third);
+    if (range != nullptr) widen_range(in, 3 * pixels, range);
 }
 
 void interleave_alpha(const uint8_t* rgb, const uint8_t* alpha, size_t pixels, uint8_t* out,
@@ -328,22 +399,27 @@ void separate_alpha(const uint8_t* in, size_t pixels, uint8_t* rgb, uint8_t* alp
 }
 
 void split_rgba_bytes(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second,
-                      uint8_t* third, uint8_t* fourth, const void* ahead) {
+                      uint8_t* third, uint8_t* fourth, const void* ahead, ValueRange* range) {
     uint8_t* const outs[4] = {first, second, third, fourth};
-    if (has_ssse3)
-        split_four_ssse3<false>(in, pixels, outs, ahead_of(ahead, in));
-    else
-        split_rgba_plain(in, 0, pixels, outs);
+    if (has_ssse3) {
+        split_four_ssse3<false>(in, pixels, outs, ahead_of(ahead, in), range);
+        return;
+    }
+    split_rgba_plain(in, 0, pixels, outs);
+    if (range != nullptr) widen_range(in, 4 * pixels, range);
 }
 
 void split_wide_rgba_big_endian(const uint16_t* in, size_t pixels, uint8_t* first, uint8_t* second,
-                                uint8_t* third, uint8_t* fourth, const void* ahead) {
+                                uint8_t* third, uint8_t* fourth, const void* ahead,
+                                ValueRange* range) {
     uint8_t* const outs[4] = {first, second, third, fourth};
-    if (has_ssse3)
+    if (has_ssse3) {
         split_four_ssse3<true>(reinterpret_cast<const uint8_t*>(in), pixels, outs,
-                               ahead_of(ahead, in));
-    else
-        split_wide_rgba_plain(in, 0, pixels, outs);
+                               ahead_of(ahead, in), range);
+        return;
+    }
+    split_wide_rgba_plain(in, 0, pixels, outs);
+    if (range != nullptr) widen_range(in, 4 * pixels, range);
 }
 
 void store_big_endian(const uint16_t* in, size_t count, uint8_t* out) {

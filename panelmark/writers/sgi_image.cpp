@@ -443,7 +443,10 @@ uint8_t* stored_row(SgiImage* image, int y, int z) {
     return out;
 }
 
-int put_stored_row(SgiImage* image, int z) {
+namespace {
+
+// put_stored_row with the row's extremes where the caller found them.
+int take_stored_row(SgiImage* image, int z, const uint16_t* found_extremes) {
     if (image == nullptr || !image->writing || !sgi_verbatim(image->type)) return -1;
     if (image->dimension < 3) z = 0;
     const int bytes = sgi_bytes(image->type);
@@ -452,10 +455,26 @@ int put_stored_row(SgiImage* image, int z) {
     if (!rows.row_open) return -1;
     rows.row_open = false;
     uint16_t row_lowest = 0xFFFF, row_highest = 0;
-    stored_extremes(rows.bytes.get() + rows.size, count, bytes, row_lowest, row_highest);
+    if (found_extremes != nullptr) {
+        row_lowest = found_extremes[0];
+        row_highest = found_extremes[1];
+    } else {
+        stored_extremes(rows.bytes.get() + rows.size, count, bytes, row_lowest, row_highest);
+    }
     take_extremes(*image, count, row_lowest, row_highest);
     rows.size += count * size_t(bytes);
     return static_cast<int>(count);
+}
+
+} // namespace
+
+int put_stored_row(SgiImage* image, int z) {
+    return take_stored_row(image, z, nullptr);
+}
+
+int put_stored_row(SgiImage* image, int z, uint16_t lowest, uint16_t highest) {
+    const uint16_t found[2] = {lowest, highest};
+    return take_stored_row(image, z, found);
 }
 
 int iclose(SgiImage* image) {

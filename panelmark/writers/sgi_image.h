@@ -74,6 +74,10 @@ int putrow(SgiImage* image, const uint16_t* buffer, int y, int z);
 // refuses (-1) a channel without an open row. Failures are reported as putrow's.
 uint8_t* stored_row(SgiImage* image, int y, int z);
 int put_stored_row(SgiImage* image, int z);
+// The same with the extremes of the values the caller stored in the row, found as it stored them
+// (they may be those of all the row's channels: the header keeps one pair for the whole image);
+// the row is then not read again for them.
+int put_stored_row(SgiImage* image, int z, uint16_t lowest, uint16_t highest);
 // Where channel z of row y goes: the next row put is placed there.
 long long img_seek(SgiImage* image, int y, int z);
 // Writes the rows still pending, header and tables, closes the file and releases the record: 0,

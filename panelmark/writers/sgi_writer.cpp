@@ -33,8 +33,11 @@ template <class Value> void store_value(uint8_t* at, Value value) {
 }
 
 // Row `from_top` into the stored rows of its planes (r, g, b, then alpha when there is one).
+// Returns how many planes, from the first, `found` holds the extremes of: those whose reordering
+// finds them as it goes.
 template <class Value>
-void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* const (&planes)[4]) {
+int store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* const (&planes)[4],
+              ValueRange& found) {
     constexpr size_t bytes = sizeof(Value);
     const Value* in = source.pixel_row(from_top);
     if (source.alpha_interleaved()) {
@@ -42,11 +45,13 @@ void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* con
         uint8_t* const first = source.swap ? planes[2] : planes[0];
         uint8_t* const third = source.swap ? planes[0] : planes[2];
         if constexpr (std::is_same_v<Value, uint8_t>)
-            split_rgba_bytes(in, source.width, first, planes[1], third, planes[3], ahead);
+            split_rgba_bytes(in, source.width, first, planes[1], third, planes[3], ahead, &found);
         else
-            split_wide_rgba_big_endian(in, source.width, first, planes[1], third, planes[3], ahead);
-        return;
+            split_wide_rgba_big_endian(in, source.width, first, planes[1], third, planes[3], ahead,
+                                       &found);
+        return 4;
     }
+    int covered = 0;
     if (source.pixel_step == 3) {
         const Value* ahead = source.pixel_row_above(from_top);
         uint8_t* const r = planes[0];
@@ -54,9 +59,10 @@ void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* con
         uint8_t* const first = source.swap ? b : r;
         uint8_t* const third = source.swap ? r : b;
         if constexpr (std::is_same_v<Value, uint8_t>)
-            split_pixel_bytes(in, source.width, first, planes[1], third, ahead);
+            split_pixel_bytes(in, source.width, first, planes[1], third, ahead, &found);
         else
-            split_wide_pixels_big_endian(in, source.width, first, planes[1], third, ahead);
+            split_wide_pixels_big_endian(in, source.width, first, planes[1], third, ahead, &found);
+        covered = 3;
     } else {
         for (size_t x = 0; x < source.width; ++x) {
             const Value* p = in + x * source.pixel_step;
@@ -65,17 +71,18 @@ void store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* con
             store_value(planes[2] + bytes * x, p[source.blue()]);
         }
     }
-    if (source.alpha == nullptr) return;
+    if (source.alpha == nullptr) return covered;
     const Value* a = source.alpha_row(from_top);
     if (source.alpha_step == 1) {
         if constexpr (std::is_same_v<Value, uint8_t>)
             std::memcpy(planes[3], a, source.width);
         else
             store_big_endian(a, source.width, planes[3]);
-        return;
+        return covered;
     }
     for (size_t x = 0; x < source.width; ++x)
         store_value(planes[3] + bytes * x, a[x * source.alpha_step]);
+    return covered;
 }
 
 template <class Value>
@@ -84,9 +91,13 @@ bool write_verbatim_rows(SgiImage* image, const PictureSource<Value>& source, in
         uint8_t* planes[4] = {};
         for (int z = 0; z < channels; ++z)
             if ((planes[z] = stored_row(image, int(y), z)) == nullptr) return false;
-        store_row(source, source.height - 1 - y, planes);
-        for (int z = 0; z < channels; ++z)
-            if (put_stored_row(image, z) != int(source.width)) return false;
+        ValueRange found;
+        const int covered = store_row(source, source.height - 1 - y, planes, found);
+        for (int z = 0; z < channels; ++z) {
+            const int put = z < covered ? put_stored_row(image, z, found.lowest, found.highest)
+                                        : put_stored_row(image, z);
+            if (put != int(source.width)) return false;
+        }
     }
     return true;
 }

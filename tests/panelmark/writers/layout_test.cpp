@@ -391,9 +391,10 @@ TEST(SgiLayout, SixteenBitVerbatimIsBigEndian) {
     EXPECT_EQ(tail(file, 512), (Bytes{0xFF, 0xFF, 0x03, 0x04, 0x01, 0x02}));
 }
 
-// The header's smallest and largest value, for verbatim files of both sizes: every value sits
-// in the middle of the range but one low and one high one, put in a channel and pixel of their
-// own (the last pixel of a row, the alpha plane), so that each place is looked at.
+// The header's smallest and largest value, for verbatim files of both sizes, with the alpha in a
+// plane of its own and in place: every value sits in the middle of the range but one low and one
+// high one, put in a channel and pixel of their own (within a row's sixteen-byte steps and in the
+// values after the last step, the alpha plane), so that each place is looked at.
 TEST(SgiLayout, VerbatimExtremesCoverEveryPlaceAndValue) {
     struct Extreme {
         int x, row, channel; // channel 3: alpha
@@ -420,22 +421,37 @@ TEST(SgiLayout, VerbatimExtremesCoverEveryPlaceAndValue) {
             const size_t pixel = size_t(e.row) * c.width + e.x;
             (e.channel == 3 ? alpha[pixel] : pixels[3 * pixel + e.channel]) = e.value;
         }
-        const std::string path = folder.file("x.sgi");
-        if (c.wide) {
-            ASSERT_EQ(write_sgi16_image(path.c_str(), "", 1.0f, pixels.data(), 3, alpha.data(), 1,
-                                        c.width, c.height, 0, 0, 0),
-                      1);
-        } else {
-            const std::vector<uint8_t> pixels8(pixels.begin(), pixels.end()),
-                alpha8(alpha.begin(), alpha.end());
-            ASSERT_EQ(write_sgi_image(path.c_str(), "", 1.0f, pixels8.data(), 3, alpha8.data(), 1,
-                                      c.width, c.height, 0, 0, 0),
-                      1);
+        std::vector<uint16_t> in_place(4 * count);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t k = 0; k < 4; ++k)
+                in_place[4 * i + k] = k == 3 ? alpha[i] : pixels[3 * i + k];
+        for (const bool alpha_in_place : {false, true}) {
+            const std::vector<uint16_t>& colour = alpha_in_place ? in_place : pixels;
+            const int pixel_step = alpha_in_place ? 4 : 3, alpha_step = alpha_in_place ? 4 : 1;
+            const size_t alpha_at = alpha_in_place ? 3 : 0;
+            const std::string path = folder.file("x.sgi");
+            if (c.wide) {
+                const uint16_t* alpha_values = alpha_in_place ? in_place.data() : alpha.data();
+                ASSERT_EQ(write_sgi16_image(path.c_str(), "", 1.0f, colour.data(), pixel_step,
+                                            alpha_values + alpha_at, alpha_step, c.width, c.height,
+                                            0, 0, 0),
+                          1);
+            } else {
+                const std::vector<uint8_t> colour8(colour.begin(), colour.end()),
+                    alpha8(alpha.begin(), alpha.end());
+                const uint8_t* alpha_values = alpha_in_place ? colour8.data() : alpha8.data();
+                ASSERT_EQ(write_sgi_image(path.c_str(), "", 1.0f, colour8.data(), pixel_step,
+                                          alpha_values + alpha_at, alpha_step, c.width, c.height, 0,
+                                          0, 0),
+                          1);
+            }
+            const Bytes file = read_file(path);
+            ASSERT_EQ(file.size(), 512 + 4 * count * (c.wide ? 2 : 1));
+            EXPECT_EQ(big32(file, 12), c.low.value)
+                << c.wide << " " << c.width << " " << alpha_in_place;
+            EXPECT_EQ(big32(file, 16), c.high.value)
+                << c.wide << " " << c.width << " " << alpha_in_place;
         }
-        const Bytes file = read_file(path);
-        ASSERT_EQ(file.size(), 512 + 4 * count * (c.wide ? 2 : 1));
-        EXPECT_EQ(big32(file, 12), c.low.value) << c.wide << " " << c.width;
-        EXPECT_EQ(big32(file, 16), c.high.value) << c.wide << " " << c.width;
     }
 }
 

@@ -2,7 +2,9 @@
 // well past the processor's sixteen-byte steps and from unaligned starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pixel_rows.h"
@@ -92,6 +94,55 @@ TEST(PixelRows, SplitWidePixelsStoresEachValueHighByteFirst) {
                         << pixels << " pixels, pixel " << i << " channel " << c;
                 }
                 ASSERT_EQ(runs[c][2 * pixels], 0xAB) << pixels << " channel " << c;
+            }
+        }
+}
+
+// The extremes the splits find as they go are those of every value in the row, whether a value
+// passes in a sixteen-byte step or after the last one; a row of nothing leaves the range as it was.
+TEST(PixelRows, SplitsFindTheExtremesOfEveryValue) {
+    auto expect_range = [](const ValueRange& range, const auto& values, const std::string& at) {
+        ValueRange whole;
+        for (const auto value : values) {
+            whole.lowest = std::min<uint16_t>(whole.lowest, value);
+            whole.highest = std::max<uint16_t>(whole.highest, value);
+        }
+        EXPECT_EQ(range.lowest, whole.lowest) << at;
+        EXPECT_EQ(range.highest, whole.highest) << at;
+    };
+    for (size_t start : {0, 2, 9})
+        for (size_t pixels = 0; pixels <= 70; ++pixels) {
+            const std::string at = std::to_string(pixels) + " pixels from " + std::to_string(start);
+            for (const size_t channels : {3, 4}) {
+                const std::vector<uint8_t> all = numbered(start + channels * pixels);
+                const std::vector<uint8_t> in(all.begin() + start, all.end());
+                std::vector<uint8_t> out(4 * pixels);
+                uint8_t* const runs[4] = {out.data(), out.data() + pixels, out.data() + 2 * pixels,
+                                          out.data() + 3 * pixels};
+                ValueRange range;
+                if (channels == 3)
+                    split_pixel_bytes(in.data(), pixels, runs[0], runs[1], runs[2], nullptr,
+                                      &range);
+                else
+                    split_rgba_bytes(in.data(), pixels, runs[0], runs[1], runs[2], runs[3], nullptr,
+                                     &range);
+                expect_range(range, in, at + ", bytes of " + std::to_string(channels));
+
+                std::vector<uint16_t> wide(channels * pixels);
+                for (size_t i = 0; i < wide.size(); ++i)
+                    wide[i] = uint16_t((start + i) * 0x1F3D + 0x0102);
+                std::vector<uint8_t> wide_out(8 * pixels);
+                uint8_t* const wide_runs[4] = {wide_out.data(), wide_out.data() + 2 * pixels,
+                                               wide_out.data() + 4 * pixels,
+                                               wide_out.data() + 6 * pixels};
+                ValueRange wide_range;
+                if (channels == 3)
+                    split_wide_pixels_big_endian(wide.data(), pixels, wide_runs[0], wide_runs[1],
+                                                 wide_runs[2], nullptr, &wide_range);
+                else
+                    split_wide_rgba_big_endian(wide.data(), pixels, wide_runs[0], wide_runs[1],
+                                               wide_runs[2], wide_runs[3], nullptr, &wide_range);
+                expect_range(wide_range, wide, at + ", 16-bit of " + std::to_string(channels));
             }
         }
 }
