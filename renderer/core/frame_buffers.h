@@ -124,10 +124,15 @@ struct FrameBuffers {
             fill(label, l, thread, count, first, 0u);
             fill(normal, n, thread, count, first, Vector3{});
         };
-        if (threads)
-            threads->run([&](int part) { clear(part, threads->count()); });
-        else
+        if (threads) {
+            // The buffers' parts go to the threads in turn from thread 0 on.
+            const int parts =
+                parts_of(color, c, threads->count()) + parts_of(depth, d, threads->count()) +
+                parts_of(label, l, threads->count()) + parts_of(normal, n, threads->count());
+            threads->run([&](int part) { clear(part, threads->count()); }, parts);
+        } else {
             clear(0, 1);
+        }
     }
     void* handle(BufferKind kind) { return &handles[static_cast<int>(kind)]; }
     // The kind a handle names, or false when it names none of these buffers.
@@ -141,18 +146,23 @@ struct FrameBuffers {
     }
 
   private:
-    // Thread `thread`'s part of a buffer, whose parts go to the threads from `first` on (moved
-    // past them for the next buffer): a part per thread, but new pages in parts of at least the
+    // The parts a buffer is filled in: a part per thread, but new pages in parts of at least the
     // 2 MiB one page table maps, since threads faulting pages under one table's lock at once wait
     // on each other.
+    template <class Pixel>
+    static int parts_of(const PixelBuffer<Pixel>& buffer, Fill needed, int threads) {
+        if (needed == Fill::none) return 0;
+        if (needed != Fill::new_pages) return threads;
+        const size_t bytes = sizeof(Pixel) * buffer.width() * static_cast<size_t>(buffer.height());
+        return static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, threads));
+    }
+    // Thread `thread`'s part of a buffer, whose parts go to the threads from `first` on (moved
+    // past them for the next buffer).
     template <class Pixel>
     static void fill(PixelBuffer<Pixel>& buffer, Fill needed, int thread, int threads, int& first,
                      Pixel value) {
         if (needed == Fill::none) return;
-        const size_t bytes = sizeof(Pixel) * buffer.width() * static_cast<size_t>(buffer.height());
-        const int cut = needed == Fill::new_pages
-                            ? static_cast<int>(std::clamp<size_t>(bytes >> 21, 1, threads))
-                            : threads;
+        const int cut = parts_of(buffer, needed, threads);
         const int part = (thread - first + threads) % threads;
         if (part < cut) buffer.fill_part(part, cut, value);
         first = (first + cut) % threads;

@@ -148,9 +148,7 @@ std::vector<Strip> compressed_strips(const PixelBuffer<Color>& colors, RenderThr
             compressor.compress(strips[i], i + 1 == count);
     };
     if (started) {
-        started->run([&](int thread) {
-            if (thread < workers) work();
-        });
+        started->run([&](int) { work(); }, workers);
         return strips;
     }
     // All started here: a thread that started others would first wait to be scheduled itself.

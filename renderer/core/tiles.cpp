@@ -40,7 +40,8 @@ int threads_for(int requested) {
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-RenderThreads::RenderThreads(int threads) {
+RenderThreads::RenderThreads(int threads)
+    : job_ready_(std::make_unique<std::condition_variable[]>(threads > 1 ? threads - 1 : 0)) {
     // A thread that cannot start (no memory for its stack) leaves none running behind.
     try {
         workers_.reserve(threads > 1 ? threads - 1 : 0);
@@ -65,7 +66,8 @@ void RenderThreads::stop() {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
     }
-    job_ready_.notify_all();
+    for (size_t i = 0; i < workers_.size(); ++i)
+        job_ready_[i].notify_one();
     for (std::thread& t : workers_)
         t.join();
     workers_.clear();
@@ -77,7 +79,8 @@ void RenderThreads::wait_for_jobs(int index) {
         const std::function<void(int)>* job;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            job_ready_.wait(hold, [&] { return stopping_ || jobs_started_ != seen; });
+            job_ready_[index - 1].wait(
+                hold, [&] { return stopping_ || (jobs_started_ != seen && index < taking_part_); });
             if (stopping_) return;
             seen = jobs_started_;
             job = job_;
@@ -94,14 +97,22 @@ void RenderThreads::wait_for_jobs(int index) {
     }
 }
 
-void RenderThreads::run(const std::function<void(int)>& job) {
+void RenderThreads::run(const std::function<void(int)>& job, int threads) {
+    const int taking_part = std::clamp(threads, 1, count());
+    if (taking_part == 1) {
+        job(0);
+        return;
+    }
     {
         std::lock_guard<std::mutex> hold(lock_);
         job_ = &job;
-        running_ = static_cast<int>(workers_.size());
+        taking_part_ = taking_part;
+        running_ = taking_part - 1;
         ++jobs_started_;
     }
-    job_ready_.notify_all();
+    // A wake for each thread taking part: the others stay asleep.
+    for (int i = 1; i < taking_part; ++i)
+        job_ready_[i - 1].notify_one();
     // The others hold the job until they finish it, so a failure here waits for them too.
     std::exception_ptr failure;
     try {
@@ -123,8 +134,8 @@ void run_tiles(int width, int height, int tile_size, RenderThreads& threads,
     const int total = static_cast<int>(tiles.size());
     std::atomic<int> next{0}, done{0};
     // The calling thread shows the progress between its own tiles; when it finds none left, the
-    // others are on their last, small ones.
-    threads.run([&](int index) {
+    // others are on their last, small ones. No more threads take part than there are tiles.
+    const std::function<void(int)> take_tiles = [&](int index) {
         for (int t; (t = next.fetch_add(1, std::memory_order_relaxed)) < total;) {
             try {
                 work(tiles[t], index);
@@ -135,7 +146,8 @@ void run_tiles(int width, int height, int tile_size, RenderThreads& threads,
             const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (index == 0 && progress && finished < total) progress(finished, total);
         }
-    });
+    };
+    threads.run(take_tiles, total);
     if (progress) progress(total, total);
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,16 +27,21 @@ class RenderThreads {
     int count() const { return static_cast<int>(workers_.size()) + 1; }
     // Runs job(thread index) on every thread and returns when all have returned; then rethrows
     // the first exception a thread's job ended with.
-    void run(const std::function<void(int)>& job);
+    void run(const std::function<void(int)>& job) { run(job, count()); }
+    // The same on threads 0 to `threads` - 1 alone (at least the calling one, at most all): the
+    // others are not woken, and a job for one thread runs on the calling thread by itself.
+    void run(const std::function<void(int)>& job, int threads);
 
   private:
     void wait_for_jobs(int index);
     void stop();
 
     std::mutex lock_;
-    std::condition_variable job_ready_, job_done_;
+    std::unique_ptr<std::condition_variable[]> job_ready_; // one per worker: thread i's at i - 1
+    std::condition_variable job_done_;
     const std::function<void(int)>* job_ = nullptr;
     unsigned long jobs_started_ = 0;
+    int taking_part_ = 0; // threads 0 to this - 1 run the job
     int running_ = 0;
     bool stopping_ = false;
     std::exception_ptr failure_;

@@ -176,9 +176,7 @@ void Tracer::build(Device& device, const std::vector<Mesh>& meshes, RenderThread
     // Joined even on one thread: a plain commit goes through the library's task scheduler, which
     // starts worker threads of its own once the device is released.
     if (builders > 1)
-        helpers->run([&device, builders](int thread) {
-            if (thread < builders) rtcJoinCommitScene(device.scene);
-        });
+        helpers->run([&device](int) { rtcJoinCommitScene(device.scene); }, builders);
     else
         rtcJoinCommitScene(device.scene);
     check(device.errors, device.device, "building the scene's tree");

@@ -74,32 +74,47 @@ TEST(FrameBuffers, KeptBuffersAreClearedOnTheRenderThreads) {
 }
 
 // New buffers keep the system's untouched zero pages until a frame is set up on the render
-// threads, which touch every page (so that the tiles' first writes do not all fault at once).
+// threads, which touch every page of every buffer (so that the tiles' first writes do not all
+// fault at once): at 512 x 512 the five parts on five of eight threads, at 2048 x 1200 each buffer
+// in parts on all four threads.
 TEST(FrameBuffers, NewBuffersAreFirstTouchedOnTheRenderThreads) {
-    const int width = 2048, height = 1200; // 39 MB of colour: pages of its own mapping
     const long page = sysconf(_SC_PAGESIZE);
-    auto resident = [page](const FrameBuffers& buffers) {
-        const auto start = reinterpret_cast<uintptr_t>(buffers.color.row(0));
+    // The share of a buffer's whole pages that are resident.
+    auto resident = [page](const void* row, size_t bytes) {
+        const auto start = reinterpret_cast<uintptr_t>(row);
         const uintptr_t first = (start + page - 1) / page * page;
-        const size_t bytes = sizeof(Color) * width * height - (first - start);
-        std::vector<unsigned char> pages(bytes / page);
+        std::vector<unsigned char> pages((bytes - (first - start)) / page);
         EXPECT_EQ(mincore(reinterpret_cast<void*>(first), pages.size() * page, pages.data()), 0);
         size_t count = 0;
         for (unsigned char p : pages)
             count += p & 1;
         return double(count) / double(pages.size());
     };
-    FrameBuffers buffers;
-    buffers.resize(width, height);
+    const struct {
+        int width, height, threads;
+    } cases[] = {{512, 512, 8}, {2048, 1200, 4}}; // buffers of a mapping of their own
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.threads);
+        const size_t pixels = size_t(c.width) * c.height;
+        auto shares = [&](const FrameBuffers& b) {
+            return std::vector<double>{resident(b.color.row(0), sizeof(Color) * pixels),
+                                       resident(b.depth.row(0), sizeof(float) * pixels),
+                                       resident(b.label.row(0), sizeof(unsigned) * pixels),
+                                       resident(b.normal.row(0), sizeof(Vector3) * pixels)};
+        };
+        FrameBuffers buffers;
+        buffers.resize(c.width, c.height);
 #ifndef __SANITIZE_THREAD__ // whose calloc clears what it hands out
-    EXPECT_LT(resident(buffers), 0.01);
+        for (double share : shares(buffers))
+            EXPECT_LT(share, 0.01);
 #endif
-    RenderThreads threads(4);
-    buffers.resize(width, height, &threads);
-    EXPECT_EQ(resident(buffers), 1.0);
-    Color c{1, 1, 1, 1};
-    ASSERT_TRUE(buffers.color.get(width - 1, height - 1, c));
-    EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0);
+        RenderThreads threads(c.threads);
+        buffers.resize(c.width, c.height, &threads);
+        EXPECT_EQ(shares(buffers), std::vector<double>(4, 1.0));
+        Color colour{1, 1, 1, 1};
+        ASSERT_TRUE(buffers.color.get(c.width - 1, c.height - 1, colour));
+        EXPECT_TRUE(colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0);
+    }
 }
 
 // Every buffer's rows start on a 64-byte line when the row is a whole number of lines, so that

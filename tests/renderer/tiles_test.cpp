@@ -109,6 +109,48 @@ TEST(Tiles, AFailureOnAnyThreadWaitsForTheOthers) {
     }
 }
 
+// A job for some of the threads runs once on each of threads 0 to n - 1 and on no other; a job
+// for one runs on the calling thread; the threads left out take the next job as before.
+TEST(Tiles, AJobForSomeThreadsRunsOnThoseAlone) {
+    RenderThreads pool(5);
+    const std::thread::id caller = std::this_thread::get_id();
+    const struct {
+        int asked, taking_part;
+    } cases[] = {{3, 3}, {1, 1}, {2, 2}, {0, 1}, {9, 5}, {4, 4}, {5, 5}, {-2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::vector<std::atomic<int>> runs(pool.count());
+        std::atomic<bool> elsewhere{false};
+        pool.run(
+            [&](int index) {
+                ++runs[index];
+                if (c.taking_part == 1) elsewhere = std::this_thread::get_id() != caller;
+            },
+            c.asked);
+        for (int index = 0; index < pool.count(); ++index)
+            EXPECT_EQ(runs[index].load(), index < c.taking_part ? 1 : 0) << index;
+        EXPECT_FALSE(elsewhere.load());
+    }
+}
+
+// No more threads render than there are tiles: each of three tiles waits until all three have
+// begun, so three threads hold them at once, and they are threads 0 to 2.
+TEST(Tiles, NoMoreThreadsThanTiles) {
+    RenderThreads pool(8);
+    std::atomic<int> begun{0}, highest{0};
+    run_tiles(48, 16, 16, pool, [&](const Tile&, int thread) {
+        ++begun;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (begun.load() < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        int seen = highest.load();
+        while (thread > seen && !highest.compare_exchange_weak(seen, thread)) {
+        }
+    });
+    EXPECT_EQ(begun.load(), 3);
+    EXPECT_EQ(highest.load(), 2);
+}
+
 // A tile that fails stops the frame: the exception of the one tile reaches the caller, once.
 TEST(Tiles, AFailingTileStopsTheFrame) {
     RenderThreads pool(3);
