@@ -81,6 +81,13 @@ void split_wide_rgba_plain(const uint16_t* in, size_t first, size_t pixels,
         }
 }
 
+void store_big_endian_plain(const uint16_t* in, size_t first, size_t count, uint8_t* out) {
+    for (size_t i = first; i < count; ++i) {
+        out[2 * i] = static_cast<uint8_t>(in[i] >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(in[i]);
+    }
+}
+
 // `range` widened to take in `count` values.
 template <class Value> void widen_range(const Value* values, size_t count, ValueRange* range) {
     for (size_t i = 0; i < count; ++i) {
@@ -331,6 +338,22 @@ template <bool Wide>
     }
 }
 
+// Eight values per step, each one's two bytes exchanged; returns how many it stored.
+[[gnu::target("ssse3")]] size_t store_big_endian_ssse3(const uint16_t* in, size_t count,
+                                                       uint8_t* out, ValueRange* range) {
+    const __m128i exchange = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    LaneRange<true> lanes;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        lanes.take(values);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_shuffle_epi8(values, exchange));
+    }
+    lanes.put(range);
+    return i;
+}
+
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 
 // Where the steps fetch ahead: the row given, or without one the row itself, which costs nothing.
@@ -422,9 +445,9 @@ void split_wide_rgba_big_endian(const uint16_t* in, size_t pixels, uint8_t* firs
     if (range != nullptr) widen_range(in, 4 * pixels, range);
 }
 
-void store_big_endian(const uint16_t* in, size_t count, uint8_t* out) {
-    for (size_t i = 0; i < count; ++i) {
-        out[2 * i] = static_cast<uint8_t>(in[i] >> 8);
-        out[2 * i + 1] = static_cast<uint8_t>(in[i]);
-    }
+void store_big_endian(const uint16_t* in, size_t count, uint8_t* out, ValueRange* range) {
+    size_t i = 0;
+    if (has_ssse3) i = store_big_endian_ssse3(in, count, out, range);
+    store_big_endian_plain(in, i, count, out);
+    if (range != nullptr) widen_range(in + i, count - i, range);
 }

@@ -74,11 +74,14 @@ int store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* cons
     if (source.alpha == nullptr) return covered;
     const Value* a = source.alpha_row(from_top);
     if (source.alpha_step == 1) {
-        if constexpr (std::is_same_v<Value, uint8_t>)
+        if constexpr (std::is_same_v<Value, uint8_t>) {
             std::memcpy(planes[3], a, source.width);
-        else
-            store_big_endian(a, source.width, planes[3]);
-        return covered;
+            return covered;
+        } else {
+            // The alpha values' extremes join the colours' where those were found.
+            store_big_endian(a, source.width, planes[3], covered == 3 ? &found : nullptr);
+            return covered == 3 ? 4 : 0;
+        }
     }
     for (size_t x = 0; x < source.width; ++x)
         store_value(planes[3] + bytes * x, a[x * source.alpha_step]);

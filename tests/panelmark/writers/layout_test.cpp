@@ -411,6 +411,7 @@ TEST(SgiLayout, VerbatimExtremesCoverEveryPlaceAndValue) {
         {true, 1, 1, {0, 0, 1, 0x0102}, {0, 0, 0, 0xFEFD}},
         {true, 100, 3, {99, 2, 3, 0}, {35, 1, 2, 0xFFFF}},
         {true, 70, 2, {64, 0, 0, 0x7FFE}, {69, 1, 3, 0x8003}},
+        {true, 40, 2, {5, 1, 3, 0x0005}, {17, 0, 0, 0xFFF0}},
     };
     ScratchFolder folder;
     for (const auto& c : cases) {

@@ -143,6 +143,10 @@ TEST(PixelRows, SplitsFindTheExtremesOfEveryValue) {
                     split_wide_rgba_big_endian(wide.data(), pixels, wide_runs[0], wide_runs[1],
                                                wide_runs[2], wide_runs[3], nullptr, &wide_range);
                 expect_range(wide_range, wide, at + ", 16-bit of " + std::to_string(channels));
+
+                ValueRange stored_range;
+                store_big_endian(wide.data(), wide.size(), wide_out.data(), &stored_range);
+                expect_range(stored_range, wide, at + ", 16-bit values stored");
             }
         }
 }
