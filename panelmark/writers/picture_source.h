@@ -33,6 +33,9 @@ template <class Value> struct PictureSource {
     const Value* alpha_row(size_t row_from_top) const {
         return alpha + buffer_row(row_from_top) * width * alpha_step;
     }
+    const Value* alpha_row_above(size_t row_from_top) const {
+        return row_from_top > 0 ? alpha_row(row_from_top - 1) : nullptr;
+    }
     size_t red() const { return swap ? 2 : 0; }
     size_t blue() const { return swap ? 0 : 2; }
     // Whether a row is already r, g, b values with nothing between pixels.

@@ -340,11 +340,13 @@ template <bool Wide>
 
 // Eight values per step, each one's two bytes exchanged; returns how many it stored.
 [[gnu::target("ssse3")]] size_t store_big_endian_ssse3(const uint16_t* in, size_t count,
-                                                       uint8_t* out, ValueRange* range) {
+                                                       uint8_t* out, const uint8_t* ahead,
+                                                       ValueRange* range) {
     const __m128i exchange = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     LaneRange<true> lanes;
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
+        __builtin_prefetch(ahead + 2 * i);
         const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         lanes.take(values);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
@@ -445,9 +447,10 @@ void split_wide_rgba_big_endian(const uint16_t* in, size_t pixels, uint8_t* firs
     if (range != nullptr) widen_range(in, 4 * pixels, range);
 }
 
-void store_big_endian(const uint16_t* in, size_t count, uint8_t* out, ValueRange* range) {
+void store_big_endian(const uint16_t* in, size_t count, uint8_t* out, const void* ahead,
+                      ValueRange* range) {
     size_t i = 0;
-    if (has_ssse3) i = store_big_endian_ssse3(in, count, out, range);
+    if (has_ssse3) i = store_big_endian_ssse3(in, count, out, ahead_of(ahead, in), range);
     store_big_endian_plain(in, i, count, out);
     if (range != nullptr) widen_range(in + i, count - i, range);
 }

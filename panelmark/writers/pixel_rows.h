@@ -57,4 +57,5 @@ void split_wide_rgba_big_endian(const uint16_t* in, size_t pixels, uint8_t* firs
                                 ValueRange* range = nullptr);
 
 // 16-bit values to big-endian bytes.
-void store_big_endian(const uint16_t* in, size_t count, uint8_t* out, ValueRange* range = nullptr);
+void store_big_endian(const uint16_t* in, size_t count, uint8_t* out, const void* ahead = nullptr,
+                      ValueRange* range = nullptr);

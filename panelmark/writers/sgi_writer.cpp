@@ -79,7 +79,8 @@ int store_row(const PictureSource<Value>& source, size_t from_top, uint8_t* cons
             return covered;
         } else {
             // The alpha values' extremes join the colours' where those were found.
-            store_big_endian(a, source.width, planes[3], covered == 3 ? &found : nullptr);
+            store_big_endian(a, source.width, planes[3], source.alpha_row_above(from_top),
+                             covered == 3 ? &found : nullptr);
             return covered == 3 ? 4 : 0;
         }
     }

@@ -145,7 +145,7 @@ TEST(PixelRows, SplitsFindTheExtremesOfEveryValue) {
                 expect_range(wide_range, wide, at + ", 16-bit of " + std::to_string(channels));
 
                 ValueRange stored_range;
-                store_big_endian(wide.data(), wide.size(), wide_out.data(), &stored_range);
+                store_big_endian(wide.data(), wide.size(), wide_out.data(), nullptr, &stored_range);
                 expect_range(stored_range, wide, at + ", 16-bit values stored");
             }
         }
@@ -170,11 +170,14 @@ TEST(PixelRows, TheRowFetchedAheadChangesNothing) {
                               bytes.data() + 2 * pixels, next);
             split_wide_pixels_big_endian(wide_in.data(), pixels, wide.data(),
                                          wide.data() + 2 * pixels, wide.data() + 4 * pixels, next);
+            std::vector<uint8_t> stored(6 * pixels);
+            store_big_endian(wide_in.data(), 3 * pixels, stored.data(), next);
             std::vector<uint8_t> all = reversed;
             for (uint16_t value : runs)
                 all.insert(all.end(), {uint8_t(value >> 8), uint8_t(value)});
             all.insert(all.end(), bytes.begin(), bytes.end());
             all.insert(all.end(), wide.begin(), wide.end());
+            all.insert(all.end(), stored.begin(), stored.end());
             return all;
         };
         EXPECT_EQ(outputs(true), outputs(false)) << pixels;
