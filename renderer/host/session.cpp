@@ -185,9 +185,11 @@ void place_lights(Host& host) {
 }
 
 // The objects' meshes in internal space, and the first object each material and volume serves;
-// their intersection tree is built on another thread while the rest of the scene loads.
+// their intersection tree is built on another thread while the rest of the scene loads. A scene
+// with displaced objects gets its tree at each frame's start, once they have moved
+// (apply_displacement): the one built here is empty, so that no tree is built only to be thrown
+// away, and a ray before the first frame meets nothing.
 std::future<std::unique_ptr<Tracer>> build_objects(Host& host) {
-    std::vector<Mesh> meshes;
     for (const ObjectSettings& settings : host.scene.objects) {
         auto o = std::make_unique<Object>();
         o->name = settings.name;
@@ -213,9 +215,13 @@ std::future<std::unique_ptr<Tracer>> build_objects(Host& host) {
             o->volume->used_as_volume = true;
             if (!o->volume->used_by_object) o->volume->used_by_object = o->tag;
         }
-        meshes.push_back(o->mesh);
         host.objects.push_back(std::move(o));
     }
+    std::vector<Mesh> meshes;
+    if (std::none_of(host.objects.begin(), host.objects.end(),
+                     [](const auto& object) { return object->displace != nullptr; }))
+        for (const auto& object : host.objects)
+            meshes.push_back(object->mesh);
     // The render threads join the build; nothing else runs on them until the tree is taken.
     return std::async(std::launch::async,
                       [meshes = std::move(meshes), threads = host.render_threads.get()] {
