@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <type_traits>
 
 #include "basic_types.h"
@@ -55,6 +56,18 @@ template <class Pixel> class PixelBuffer {
         all_zero_ = zero_fill;
         untouched_ = false;
         return needed;
+    }
+    // Asks for the pages of a new buffer, before anything touches them, to be mapped 2 MiB at a
+    // time where the system allows: the threads first touching its parts then fault a page per
+    // 2 MiB rather than 512, and the buffer's release at the end frees as few. Advice only.
+    void ask_for_large_pages() const {
+        constexpr uintptr_t large = uintptr_t(1) << 21;
+        const auto start = reinterpret_cast<uintptr_t>(block_.get());
+        const uintptr_t first = (start + large - 1) & ~(large - 1);
+        const uintptr_t end =
+            (start + (static_cast<size_t>(width_) * height_ + spare) * sizeof(Pixel)) &
+            ~(large - 1);
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
     void fill_part(int part, int parts, Pixel fill) {
         const size_t count = static_cast<size_t>(width_) * height_;
@@ -117,6 +130,14 @@ struct FrameBuffers {
                    l = label.reshape(width, height, 0u, touch),
                    n = normal.reshape(width, height, Vector3{}, touch);
         if (c == Fill::none && d == Fill::none && l == Fill::none && n == Fill::none) return;
+        // Not for one thread, which waits on no other to fault its pages: large pages made
+        // frames on one thread 1-3% slower.
+        if (threads && threads->count() > 1) {
+            if (c == Fill::new_pages) color.ask_for_large_pages();
+            if (d == Fill::new_pages) depth.ask_for_large_pages();
+            if (l == Fill::new_pages) label.ask_for_large_pages();
+            if (n == Fill::new_pages) normal.ask_for_large_pages();
+        }
         auto clear = [&](int thread, int count) {
             int first = 0;
             fill(color, c, thread, count, first, Color{});

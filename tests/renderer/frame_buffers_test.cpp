@@ -1,10 +1,14 @@
 // A frame buffer holds its fill after every resize, whether it was kept or made anew; a new one is
 // first touched on the render threads.
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,6 +119,54 @@ TEST(FrameBuffers, NewBuffersAreFirstTouchedOnTheRenderThreads) {
         ASSERT_TRUE(buffers.color.get(c.width - 1, c.height - 1, colour));
         EXPECT_TRUE(colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0);
     }
+}
+
+namespace {
+
+// The kilobytes of the bytes from `start` on mapped in large pages, from the process's own map
+// (asking for large pages for part of a mapping makes that part a mapping of its own).
+long large_page_kilobytes(const void* start, size_t bytes) {
+    std::ifstream maps("/proc/self/smaps");
+    const auto first = reinterpret_cast<uintptr_t>(start), end = first + bytes;
+    bool overlaps = false;
+    long kilobytes = 0;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t low = 0, high = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &low, &high) == 2)
+            overlaps = low < end && first < high;
+        else if (overlaps && line.rfind("AnonHugePages:", 0) == 0)
+            kilobytes += std::stol(line.substr(14));
+    }
+    return kilobytes;
+}
+
+bool large_pages_on_request() {
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(setting, modes);
+    return modes.find("[always]") != std::string::npos ||
+           modes.find("[madvise]") != std::string::npos;
+}
+
+} // namespace
+
+// New buffers that several threads first touch are mapped in 2 MiB pages where the system gives
+// them on request: all of a 2048 x 1200 colour buffer's whole 2 MiB steps but its first and last.
+TEST(FrameBuffers, NewBuffersForSeveralThreadsTakeLargePages) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "this calloc touches the pages it hands out";
+#endif
+    if (!large_pages_on_request()) GTEST_SKIP() << "no large pages on request here";
+    FrameBuffers buffers;
+    RenderThreads threads(4);
+    buffers.resize(2048, 1200, &threads);
+    const size_t pixels = size_t(2048) * 1200;
+    const long colour_kilobytes = long(sizeof(Color) * pixels / 1024),
+               normal_kilobytes = long(sizeof(Vector3) * pixels / 1024);
+    EXPECT_GE(large_page_kilobytes(buffers.color.row(0), sizeof(Color) * pixels),
+              colour_kilobytes - 2 * 2048);
+    EXPECT_GE(large_page_kilobytes(buffers.normal.row(0), sizeof(Vector3) * pixels),
+              normal_kilobytes - 2 * 2048);
 }
 
 // Every buffer's rows start on a 64-byte line when the row is a whole number of lines, so that
