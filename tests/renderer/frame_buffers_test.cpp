@@ -1,14 +1,14 @@
 // A frame buffer holds its fill after every resize, whether it was kept or made anew; a new one is
-// first touched on the render threads.
+// first touched on the render threads, in large pages where several of them touch it.
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <string>
 #include <utility>
 #include <vector>
 
